@@ -1,0 +1,208 @@
+#include "Barcd4/PrintBarcode.h"
+
+#include "platform/core/Rounding.h"
+#include "platform/printer/Printer.h"
+#include "symbology/DrawBarCode.h"
+
+namespace barcd {
+
+namespace {
+
+constexpr std::size_t MaxTextLength = 280;
+
+bool HasMagnification(TBarCodeType t) {
+    return t == TBarCodeType::Code128 || t == TBarCodeType::EAN || t == TBarCodeType::EAN8 ||
+           t == TBarCodeType::EAN13 || t == TBarCodeType::EAN128;
+}
+
+bool IsEanType(TBarCodeType t) {
+    return t == TBarCodeType::EAN || t == TBarCodeType::EAN8 || t == TBarCodeType::EAN13;
+}
+
+int PixelsFromInches(int ppi, double inches) {
+    return static_cast<int>(RoundHalfEven(static_cast<long double>(ppi) * inches));
+}
+
+// Inches to the nearest thousandth. Width and left round the quotient to double first;
+// height and top keep it in extended precision.
+double ThousandthsFromDouble(int pixels, int ppi) {
+    const double quotient = static_cast<double>(pixels) / ppi;
+    return static_cast<double>(RoundHalfEven(static_cast<long double>(quotient) * 1000.0L)) /
+           1000.0;
+}
+
+double ThousandthsFromExtended(int pixels, int ppi) {
+    const long double quotient = static_cast<long double>(pixels) / ppi;
+    return static_cast<double>(RoundHalfEven(quotient * 1000.0L)) / 1000.0;
+}
+
+}  // namespace
+
+TPrintBarcode::TPrintBarcode(TComponent* AOwner) : TPaintBox(AOwner) {
+    Work.BlankPattern.fill(false);
+    PlacementEnabled = true;
+    BarCodeType = TBarCodeType::Interleaved2Of5;
+    AutoPosition = false;
+    AutoSizing = true;
+    ClearZone = true;
+    Magnification = 1.0;
+    BarColor = clBlack;
+    SetColor(clWhite);
+    SetText("1234");
+    Work.SavedFont = std::make_unique<TFont>();
+    if (GetWidth() < 100) SetWidth(100);
+}
+
+TPrintBarcode::~TPrintBarcode() = default;
+
+TDrawArea& TPrintBarcode::DrawArea() {
+    static thread_local TDrawArea area;  // one per class, per thread
+    return area;
+}
+
+TCanvas* TPrintBarcode::PrinterCanvas() { return &Printer().GetCanvas(); }
+
+void TPrintBarcode::Redraw() { DrawBarCode(this, 0); }
+
+void TPrintBarcode::SetText(const std::string& Value) {
+    std::string text = Value.substr(0, Value.find('\0'));
+    if (text.size() > MaxTextLength) text.resize(MaxTextLength);
+    SetTextBuf(text.c_str());
+    if (GetParent() && GetVisible()) Redraw();
+}
+
+void TPrintBarcode::SetBarCodeType(TBarCodeType Value) {
+    BarCodeType = Value;
+    if (IsPostNetType(Value)) AutoSizing = true;
+    if (GetVisible()) Redraw();
+}
+
+void TPrintBarcode::SetBarColor(TColor Value) {
+    BarColor = Value;
+    if (GetVisible()) Redraw();
+}
+
+void TPrintBarcode::SetMagnification(double Value) {
+    if (!HasMagnification(BarCodeType)) return;
+    Magnification = Value;
+    if (IsEanType(BarCodeType)) {
+        if (Magnification < 0.8) Magnification = 0.8;
+        if (Magnification > 2.0) Magnification = 2.0;
+    } else {
+        if (Magnification < 0.2) Magnification = 0.2;
+        if (Magnification > 1.25) Magnification = 1.25;
+    }
+}
+
+int TPrintBarcode::ScreenPixelsPerInch(int index) const {
+    return GetDeviceCaps(GetCanvas().Handle(), index);
+}
+
+double TPrintBarcode::GetHeightInInches() const {
+    return ThousandthsFromExtended(GetHeight(), ScreenPixelsPerInch(LOGPIXELSY));
+}
+void TPrintBarcode::SetHeightInInches(double Value) {
+    SetHeight(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSY), Value));
+}
+double TPrintBarcode::GetWidthInInches() const {
+    return ThousandthsFromDouble(GetWidth(), ScreenPixelsPerInch(LOGPIXELSX));
+}
+void TPrintBarcode::SetWidthInInches(double Value) {
+    SetWidth(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSX), Value));
+}
+double TPrintBarcode::GetTopInInches() const {
+    return ThousandthsFromExtended(GetTop(), ScreenPixelsPerInch(LOGPIXELSY));
+}
+void TPrintBarcode::SetTopInInches(double Value) {
+    SetTop(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSY), Value));
+}
+double TPrintBarcode::GetLeftInInches() const {
+    return ThousandthsFromDouble(GetLeft(), ScreenPixelsPerInch(LOGPIXELSX));
+}
+void TPrintBarcode::SetLeftInInches(double Value) {
+    SetLeft(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSX), Value));
+}
+
+void TPrintBarcode::DrawBarCode(TObject* Target, int Resolution) {
+    barcd::DrawBarCode(*this, Target, Resolution);
+}
+
+void TPrintBarcode::DrawBarCode(TObject* Target, int Resolution, TDrawReport& Report) {
+    barcd::DrawBarCode(*this, Target, Resolution, &Report);
+}
+
+void TPrintBarcode::Paint() { DrawBarCode(this, 0); }
+
+// ---- published properties
+
+namespace {
+
+TPrintBarcode& Self(TObject& o) { return static_cast<TPrintBarcode&>(o); }
+const TPrintBarcode& Self(const TObject& o) { return static_cast<const TPrintBarcode&>(o); }
+
+template <double (TPrintBarcode::*Get)() const, void (TPrintBarcode::*Set)(double)>
+TPropertyInfo DoubleProperty(std::string_view name) {
+    return {name, TPropertyKind::Double, std::nullopt, {},
+            [](const TObject& o) -> TPropertyValue { return (Self(o).*Get)(); },
+            [](TObject& o, const TPropertyValue& v) { (Self(o).*Set)(std::get<double>(v)); }};
+}
+
+template <bool (TPrintBarcode::*Get)() const, void (TPrintBarcode::*Set)(bool)>
+TPropertyInfo BooleanProperty(std::string_view name, bool declaredDefault) {
+    return {name, TPropertyKind::Boolean, TPropertyValue{declaredDefault}, {},
+            [](const TObject& o) -> TPropertyValue { return (Self(o).*Get)(); },
+            [](TObject& o, const TPropertyValue& v) { (Self(o).*Set)(std::get<bool>(v)); }};
+}
+
+std::vector<std::string_view> BarCodeTypeNames() {
+    std::vector<std::string_view> names;
+    for (int i = 0; i < BarCodeTypeCount; ++i)
+        names.push_back(BarCodeTypeName(static_cast<TBarCodeType>(i)));
+    return names;
+}
+
+}  // namespace
+
+const TClassInfo& TPrintBarcode::ClassInfo() {
+    static const TClassInfo info{
+        "TPrintBarcode",
+        &PaintBoxClassInfo(),
+        {
+            {"Text", TPropertyKind::String, std::nullopt, {},
+             [](const TObject& o) -> TPropertyValue { return Self(o).GetText(); },
+             [](TObject& o, const TPropertyValue& v) { Self(o).SetText(std::get<std::string>(v)); }},
+            {"BarCodeType", TPropertyKind::Enumeration,
+             TPropertyValue{std::int64_t{static_cast<int>(TBarCodeType::Interleaved2Of5)}},
+             BarCodeTypeNames(),
+             [](const TObject& o) -> TPropertyValue {
+                 return std::int64_t{static_cast<int>(Self(o).GetBarCodeType())};
+             },
+             [](TObject& o, const TPropertyValue& v) {
+                 Self(o).SetBarCodeType(static_cast<TBarCodeType>(std::get<std::int64_t>(v)));
+             }},
+            BooleanProperty<&TPrintBarcode::GetClearZone, &TPrintBarcode::SetClearZone>(
+                "ClearZone", true),
+            DoubleProperty<&TPrintBarcode::GetHeightInInches, &TPrintBarcode::SetHeightInInches>(
+                "HeightInInches"),
+            DoubleProperty<&TPrintBarcode::GetWidthInInches, &TPrintBarcode::SetWidthInInches>(
+                "WidthInInches"),
+            DoubleProperty<&TPrintBarcode::GetTopInInches, &TPrintBarcode::SetTopInInches>(
+                "TopInInches"),
+            DoubleProperty<&TPrintBarcode::GetLeftInInches, &TPrintBarcode::SetLeftInInches>(
+                "LeftInInches"),
+            BooleanProperty<&TPrintBarcode::GetAutoPosition, &TPrintBarcode::SetAutoPosition>(
+                "AutoPosition", false),
+            BooleanProperty<&TPrintBarcode::GetAutoSizing, &TPrintBarcode::SetAutoSizing>(
+                "AutoSizing", true),
+            DoubleProperty<&TPrintBarcode::GetMagnification, &TPrintBarcode::SetMagnification>(
+                "Magnification"),
+            {"BarColor", TPropertyKind::Color, TPropertyValue{std::int64_t{clBlack}}, {},
+             [](const TObject& o) -> TPropertyValue { return std::int64_t{Self(o).GetBarColor()}; },
+             [](TObject& o, const TPropertyValue& v) {
+                 Self(o).SetBarColor(static_cast<TColor>(std::get<std::int64_t>(v)));
+             }},
+        }};
+    return info;
+}
+
+}  // namespace barcd

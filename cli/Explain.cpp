@@ -1,0 +1,46 @@
+#include "cli/Explain.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/core/Latin1.h"
+
+namespace barcd::cli {
+
+std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& d) {
+    using json = nlohmann::ordered_json;
+    json out;
+    out["bounds"] = {{"left", bc.GetLeft()},
+                     {"top", bc.GetTop()},
+                     {"width", bc.GetWidth()},
+                     {"height", bc.GetHeight()}};
+    out["resolution"] = {{"x", d.Report.PixelsPerInchX}, {"y", d.Report.PixelsPerInchY}};
+    json ops = json::array();
+    for (const auto& op : d.ControlOps) {
+        if (op.Kind == TRecordedOp::TKind::Rect) {
+            ops.push_back({{"op", "rect"},
+                           {"x1", op.Rect.Left},
+                           {"y1", op.Rect.Top},
+                           {"x2", op.Rect.Right},
+                           {"y2", op.Rect.Bottom},
+                           {"pen", ColorToHex(op.Pen.Color)},
+                           {"brush", ColorToHex(op.Brush.Color)}});
+        } else {
+            ops.push_back({{"op", "text"},
+                           {"x", op.At.X},
+                           {"y", op.At.Y},
+                           {"text", Latin1ToUtf8(op.Text)},
+                           {"font", Latin1ToUtf8(op.Font.Name)},
+                           {"height", op.Font.Height},
+                           {"bold", op.Font.IsBold()}});
+        }
+    }
+    out["ops"] = std::move(ops);
+    const TBarCodeType type = bc.GetBarCodeType();
+    if (type == TBarCodeType::Code128 || type == TBarCodeType::EAN128)
+        out["values"] = d.Report.Values;
+    if (!d.Report.EncodedText.empty()) out["encoded"] = Latin1ToUtf8(d.Report.EncodedText);
+    if (!d.Report.Problem.empty()) out["problem"] = d.Report.Problem;
+    return out.dump();
+}
+
+}  // namespace barcd::cli

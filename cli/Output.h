@@ -1,0 +1,18 @@
+#pragma once
+// Writes a drawing to PNG, SVG or PDF, chosen by the file's extension.
+#include <optional>
+#include <string>
+
+#include "cli/Drawing.h"
+
+namespace barcd::cli {
+
+enum class TOutputFormat { Png, Svg, Pdf };
+
+std::optional<TOutputFormat> FormatOfPath(const std::string& path);
+// The crop area of the drawing, at its resolution; false with a reason on failure, and no
+// file is left behind.
+bool WriteDrawing(const TDrawing& drawing, const std::string& path, TOutputFormat format,
+                  std::string* error);
+
+}  // namespace barcd::cli

@@ -1,0 +1,90 @@
+// barcd: draw barcodes from the command line with the barcode components.
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Drawing.h"
+#include "cli/Explain.h"
+#include "cli/Output.h"
+#include "cli/SymbolOptions.h"
+
+namespace {
+
+using namespace barcd;
+using namespace barcd::cli;
+
+constexpr int ExitNothingDrawn = 1;
+constexpr int ExitUsage = 2;
+
+TDrawing Draw(TPrintBarcode& bc, const TSymbolOptions& o) {
+    return o.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, o.Dpi);
+}
+
+std::string WhyNothing(const TDrawing& d) {
+    return d.Report.Problem.empty() ? "nothing was drawn" : d.Report.Problem;
+}
+
+int Render(const TSymbolOptions& o, const std::string& path) {
+    auto format = FormatOfPath(path);
+    if (!format) {
+        std::cerr << "barcd: cannot tell the format of " << path
+                  << ": the name must end in .png, .svg or .pdf\n";
+        return ExitUsage;
+    }
+    auto bc = MakeBarcode(o);
+    TDrawing d = Draw(*bc, o);
+    if (d.Crop.IsEmpty() || (!o.OwnCanvas && !d.Report.Problem.empty())) {
+        std::cerr << "barcd: no symbol drawn: " << WhyNothing(d) << "\n";
+        return ExitNothingDrawn;
+    }
+    if (o.OwnCanvas && !d.Report.Problem.empty())
+        std::cerr << "barcd: the control shows the does-not-fit mark: " << d.Report.Problem
+                  << "\n";
+    std::string error;
+    if (!WriteDrawing(d, path, *format, &error)) {
+        std::cerr << "barcd: " << error << "\n";
+        return ExitNothingDrawn;
+    }
+    return 0;
+}
+
+int Explain(const TSymbolOptions& o) {
+    auto bc = MakeBarcode(o);
+    TDrawing d = Draw(*bc, o);
+    std::cout << ExplainJson(*bc, d) << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
+                 "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do."};
+    app.require_subcommand(1);
+
+    TSymbolOptions renderOptions;
+    std::string output;
+    CLI::App* render = app.add_subcommand(
+        "render", "Draw one symbol to a PNG, SVG or PDF file at true size for --dpi");
+    renderOptions.AddTo(*render);
+    render->add_option("-o,--output", output, "Output file: .png, .svg or .pdf")->required();
+
+    TSymbolOptions explainOptions;
+    CLI::App* explain = app.add_subcommand(
+        "explain", "Print, as JSON, every canvas operation the symbol is drawn with");
+    explainOptions.AddTo(*explain);
+
+    try {
+        app.parse(argc, argv);
+        if (render->parsed()) return Render(renderOptions, output);
+        if (explain->parsed()) return Explain(explainOptions);
+    } catch (const CLI::ParseError& e) {
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help
+        std::cerr << "barcd: " << e.what() << "\n";
+        std::cerr << "Run 'barcd --help' or 'barcd <command> --help' for usage.\n";
+        return ExitUsage;
+    }
+    return ExitUsage;
+}

@@ -1,0 +1,160 @@
+#pragma once
+// Controls: bounds, colour, text, visibility, cursor, mouse; paint boxes and forms.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Component.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Device.h"
+
+namespace barcd {
+
+class TWinControl;
+class TForm;
+
+using TCursor = int;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crSizeNESW = -6;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeNWSE = -8;
+inline constexpr TCursor crSizeWE = -9;
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TShiftFlag : unsigned { ssShift = 1u, ssAlt = 2u, ssCtrl = 4u, ssLeft = 8u, ssRight = 16u,
+                             ssMiddle = 32u };
+using TShiftState = unsigned;
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton, TShiftState, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState, int X, int Y)>;
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    TWinControl* GetParent() const { return Parent; }
+    virtual void SetParent(TWinControl* value);
+
+    int GetLeft() const { return Left; }
+    int GetTop() const { return Top; }
+    int GetWidth() const { return Width; }
+    int GetHeight() const { return Height; }
+    void SetLeft(int value) { SetBounds(value, Top, Width, Height); }
+    void SetTop(int value) { SetBounds(Left, value, Width, Height); }
+    void SetWidth(int value) { SetBounds(Left, Top, value, Height); }
+    void SetHeight(int value) { SetBounds(Left, Top, Width, value); }
+    virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
+    TRect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
+
+    TColor GetColor() const { return Color; }
+    void SetColor(TColor value);
+    bool GetVisible() const { return Visible; }
+    void SetVisible(bool value);
+    void Hide() { SetVisible(false); }
+    void Show() { SetVisible(true); }
+    TCursor GetCursor() const { return Cursor; }
+    void SetCursor(TCursor value) { Cursor = value; }
+
+    // The control's text (caption). Set from a character buffer it reads up to the first NUL.
+    const std::string& GetText() const { return Caption; }
+    void SetTextBuf(const char* buffer);
+    void SetCaption(std::string value);
+
+    // Asks for a repaint of the control's area; a form repaints what is invalid when painted.
+    void Invalidate();
+    virtual void Paint() {}
+
+    // Mouse input in the control's own coordinates. The events fire from these methods.
+    virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
+    virtual void MouseMove(TShiftState Shift, int X, int Y);
+    virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+    // The form this control sits on, and its position there.
+    TForm* ParentForm() const;
+    TPoint OffsetInForm() const;
+
+private:
+    TWinControl* Parent = nullptr;
+    int Left = 0;
+    int Top = 0;
+    int Width = 0;
+    int Height = 0;
+    TColor Color = clWhite;
+    bool Visible = true;
+    TCursor Cursor = crDefault;
+    std::string Caption;
+};
+
+class TWinControl : public TControl {
+public:
+    explicit TWinControl(TComponent* AOwner) : TControl(AOwner) {}
+    ~TWinControl() override;
+    const std::vector<TControl*>& GetControls() const { return Controls; }
+
+private:
+    friend class TControl;
+    std::vector<TControl*> Controls;  // in z-order, bottom first; not owned
+};
+
+// A control without a window that draws on its parent's surface through its own canvas.
+class TGraphicControl : public TControl {
+public:
+    explicit TGraphicControl(TComponent* AOwner);
+    // Draws into the parent form's surface at this control's place, clipped to the control.
+    TCanvas& GetCanvas();
+    const TCanvas& GetCanvas() const { return const_cast<TGraphicControl*>(this)->GetCanvas(); }
+
+private:
+    TCanvas Canvas;
+    TNullDevice Detached;  // without a form: draws nowhere, at the screen's resolution
+};
+
+class TPaintBox : public TGraphicControl {
+public:
+    explicit TPaintBox(TComponent* AOwner);
+    void Paint() override;
+    TNotifyEvent OnPaint;
+};
+
+class TForm : public TWinControl {
+public:
+    explicit TForm(TComponent* AOwner);
+    ~TForm() override;
+
+    TCanvas& GetCanvas();
+    // The surface the form and its controls draw on: an image of its own at the screen's
+    // resolution, unless the host lends it another device (kept alive by the host; nullptr
+    // goes back to the image).
+    TCanvasDevice& GetSurface();
+    void SetSurface(TCanvasDevice* surface);
+    // Paints the form's background and then every visible control.
+    void Paint() override;
+    void PaintIfInvalid();
+    bool SaveToPng(const std::string& path, std::string* error);
+
+private:
+    friend class TControl;
+    TCanvas Canvas;
+    std::unique_ptr<TCanvasDevice> Image;
+    TCanvasDevice* Lent = nullptr;
+    bool Invalid = true;
+};
+
+}  // namespace barcd
+
+#include "platform/core/Published.h"
+
+namespace barcd {
+
+// Published properties of a paint box: the pixel bounds, visibility and colour.
+const TClassInfo& PaintBoxClassInfo();
+
+}  // namespace barcd

@@ -1,0 +1,7 @@
+#include "platform/controls/Screen.h"
+
+namespace barcd {
+
+TScreen Screen;
+
+}  // namespace barcd

@@ -1,0 +1,18 @@
+#pragma once
+// The screen: its resolution, which the host may set.
+#include <atomic>
+
+namespace barcd {
+
+class TScreen {
+public:
+    int GetPixelsPerInch() const { return PixelsPerInch.load(std::memory_order_relaxed); }
+    void SetPixelsPerInch(int value) { PixelsPerInch.store(value, std::memory_order_relaxed); }
+
+private:
+    std::atomic<int> PixelsPerInch{96};
+};
+
+extern TScreen Screen;
+
+}  // namespace barcd

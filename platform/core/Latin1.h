@@ -1,0 +1,15 @@
+#pragma once
+// Component texts are 8-bit Latin-1; files and the command line carry UTF-8.
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace barcd {
+
+std::string Latin1ToUtf8(std::string_view latin1);
+
+// Empty optional when the text is not valid UTF-8 or holds a character above U+00FF;
+// badPosition (1-based, in characters) then names the first offending character.
+std::optional<std::string> Utf8ToLatin1(std::string_view utf8, std::size_t* badPosition = nullptr);
+
+}  // namespace barcd

@@ -1,0 +1,170 @@
+#include "platform/graphics/CairoDevice.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/Latin1.h"
+#include "platform/graphics/FontsCairo.h"
+#include "platform/graphics/PngWriter.h"
+
+namespace barcd {
+
+namespace {
+
+void SetColor(cairo_t* cr, TColor c) {
+    cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
+}
+
+TRect Normalized(const TRect& r) {
+    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
+            std::max(r.Top, r.Bottom)};
+}
+
+}  // namespace
+
+TCairoDevice::TCairoDevice(int width, int height, int ppiX, int ppiY)
+    : Width(width), Height(height), PpiX(ppiX), PpiY(ppiY) {}
+
+TCairoDevice::~TCairoDevice() {
+    if (Cr) cairo_destroy(Cr);
+    if (Surface) cairo_surface_destroy(Surface);
+}
+
+void TCairoDevice::Attach(cairo_surface_t* surface, bool isImage) {
+    Surface = surface;
+    IsImage = isImage;
+    Cr = cairo_create(surface);
+    // Rectangles sit on whole pixels; antialiasing would only blur their edges.
+    cairo_set_antialias(Cr, CAIRO_ANTIALIAS_NONE);
+    if (!isImage) cairo_scale(Cr, 72.0 / PpiX, 72.0 / PpiY);
+}
+
+void TCairoDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
+    // Whole-pixel rectangles clip exactly by intersection; no clip path is needed.
+    const TRect r = given.Intersect(clip);
+    if (r.IsEmpty()) return;
+    SetColor(Cr, color);
+    cairo_rectangle(Cr, r.Left, r.Top, r.Width(), r.Height());
+    cairo_fill(Cr);
+}
+
+void TCairoDevice::Rectangle(const TRect& given, const TPen& pen, const TBrush& brush,
+                             const TRect& clip) {
+    TRect r = Normalized(given);
+    if (r.IsEmpty() || clip.IsEmpty()) return;
+    const bool fills = brush.Style == TBrushStyle::bsSolid;
+    const bool frames = pen.Style != TPenStyle::psClear && pen.Width > 0;
+    if (fills && (!frames || (pen.Width == 1 && pen.Color == brush.Color))) {
+        Fill(r, brush.Color, clip);  // the common case: one solid element
+    } else {
+        // The interior takes the brush; a frame pen.Width pixels wide, centred on the
+        // one-pixel outline, takes the pen.
+        if (fills) Fill({r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, brush.Color, clip);
+        if (frames) {
+            const int w = pen.Width;
+            const int out = w / 2;
+            TRect o{r.Left - out, r.Top - out, r.Right + out, r.Bottom + out};
+            Fill({o.Left, o.Top, o.Right, o.Top + w}, pen.Color, clip);
+            Fill({o.Left, o.Bottom - w, o.Right, o.Bottom}, pen.Color, clip);
+            Fill({o.Left, o.Top + w, o.Left + w, o.Bottom - w}, pen.Color, clip);
+            Fill({o.Right - w, o.Top + w, o.Right, o.Bottom - w}, pen.Color, clip);
+        }
+    }
+}
+
+void TCairoDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font,
+                           const TBrush& brush, const TRect& clip) {
+    if (clip.IsEmpty() || latin1.empty()) return;
+    TCairoFont resolved = ResolveCairoFont(font);
+    std::string utf8 = Latin1ToUtf8(latin1);
+    const TSize cell = MeasureText(font, latin1);
+    const TRect cellRect{at.X, at.Y, at.X + cell.Width, at.Y + cell.Height};
+    if (brush.Style == TBrushStyle::bsSolid) Fill(cellRect, brush.Color, clip);
+    cairo_save(Cr);
+    // Glyphs may reach a little past their cell, so the clip is set only where it matters.
+    if (cellRect.Intersect(clip) != cellRect) {
+        cairo_rectangle(Cr, clip.Left, clip.Top, clip.Width(), clip.Height());
+        cairo_clip(Cr);
+    }
+    cairo_set_font_face(Cr, resolved.Face);
+    cairo_set_font_size(Cr, resolved.Metrics.EmPixels);
+    if (IsImage) cairo_set_font_options(Cr, ImageFontOptions());
+    cairo_set_antialias(Cr, CAIRO_ANTIALIAS_GRAY);
+    SetColor(Cr, font.Color);
+    cairo_move_to(Cr, at.X, at.Y + resolved.Metrics.Ascent);
+    cairo_show_text(Cr, utf8.c_str());
+    cairo_restore(Cr);
+}
+
+TImageDevice::TImageDevice(int width, int height, int ppiX, int ppiY, TColor background)
+    : TCairoDevice(std::max(width, 1), std::max(height, 1), ppiX, ppiY) {
+    Attach(cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width, Height), true);
+    Clear(background);
+}
+
+void TImageDevice::Clear(TColor color) {
+    cairo_save(Cr);
+    SetColor(Cr, color);
+    cairo_paint(Cr);
+    cairo_restore(Cr);
+}
+
+TColor TImageDevice::PixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= Width || y >= Height) return clWhite;
+    cairo_surface_flush(Surface);
+    const unsigned char* data = cairo_image_surface_get_data(Surface);
+    const int stride = cairo_image_surface_get_stride(Surface);
+    std::uint32_t px = *reinterpret_cast<const std::uint32_t*>(data + y * stride + 4 * x);
+    return RGBColor((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+}
+
+bool TImageDevice::SavePng(const std::string& path, std::string* error) const {
+    cairo_surface_flush(Surface);
+    TPngImage image;
+    image.Width = Width;
+    image.Height = Height;
+    image.Data = cairo_image_surface_get_data(Surface);
+    image.Stride = cairo_image_surface_get_stride(Surface);
+    image.PixelsPerInchX = PpiX;
+    image.PixelsPerInchY = PpiY;
+    return WritePng(path, image, error);
+}
+
+TVectorDevice::TVectorDevice(TFormat format, const std::string& path, int width, int height,
+                             int ppiX, int ppiY)
+    : TCairoDevice(std::max(width, 1), std::max(height, 1), ppiX, ppiY) {
+    const double wPt = Width * 72.0 / PpiX;
+    const double hPt = Height * 72.0 / PpiY;
+    cairo_surface_t* surface = format == TFormat::Pdf
+                                   ? cairo_pdf_surface_create(path.c_str(), wPt, hPt)
+                                   : cairo_svg_surface_create(path.c_str(), wPt, hPt);
+    Attach(surface, false);
+}
+
+TVectorDevice::~TVectorDevice() {
+    std::string ignored;
+    if (!Finished) Finish(&ignored);
+}
+
+bool TVectorDevice::Ok(std::string* error) const {
+    cairo_status_t status = cairo_surface_status(Surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(Cr);
+    if (status == CAIRO_STATUS_SUCCESS) return true;
+    if (error) *error = cairo_status_to_string(status);
+    return false;
+}
+
+void TVectorDevice::NewPage() { cairo_show_page(Cr); }
+
+bool TVectorDevice::Finish(std::string* error) {
+    if (Finished) return Ok(error);
+    Finished = true;
+    cairo_surface_finish(Surface);
+    return Ok(error);
+}
+
+}  // namespace barcd

@@ -1,0 +1,42 @@
+#include "platform/graphics/Canvas.h"
+
+#include "platform/graphics/Fonts.h"
+
+namespace barcd {
+
+int GetDeviceCaps(HDC handle, int index) {
+    const TCanvasDevice* device = handle ? handle->GetDevice() : nullptr;
+    if (!device) return 0;
+    switch (index) {
+        case LOGPIXELSX: return device->PixelsPerInchX();
+        case LOGPIXELSY: return device->PixelsPerInchY();
+        default: return 0;
+    }
+}
+
+TRect TCanvas::DeviceClip() const {
+    TRect clip = Device->Extent();
+    if (HasClip) clip = clip.Intersect(Clip.Offset(Offset.X, Offset.Y));
+    return clip;
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+    if (!Device) return;
+    TRect r{X1 + Offset.X, Y1 + Offset.Y, X2 + Offset.X, Y2 + Offset.Y};
+    Device->Rectangle(r, Pen, Brush, DeviceClip());
+}
+
+void TCanvas::TextOut(int X, int Y, std::string_view Text) {
+    if (!Device) return;
+    Device->TextOut({X + Offset.X, Y + Offset.Y}, Text, Font, Brush, DeviceClip());
+}
+
+TSize TCanvas::TextExtent(std::string_view Text) const { return MeasureText(Font, Text); }
+
+TRect TCanvas::GetClipRect() const {
+    if (HasClip) return Clip;
+    if (!Device) return {};
+    return Device->Extent().Offset(-Offset.X, -Offset.Y);
+}
+
+}  // namespace barcd

@@ -1,0 +1,54 @@
+#pragma once
+// TCanvas: pen, brush, font and the drawing operations the components use.
+#include <string>
+#include <string_view>
+
+#include "platform/core/Object.h"
+#include "platform/graphics/Device.h"
+#include "platform/graphics/Pens.h"
+
+namespace barcd {
+
+class TCanvas;
+using HDC = const TCanvas*;
+
+inline constexpr int LOGPIXELSX = 88;
+inline constexpr int LOGPIXELSY = 90;
+
+// Pixels per inch of the canvas's device; 0 for other indexes and for a canvas without one.
+int GetDeviceCaps(HDC handle, int index);
+
+class TCanvas : public TObject {
+public:
+    TCanvas() = default;
+    explicit TCanvas(TCanvasDevice* device) : Device(device) {}
+
+    TPen Pen;
+    TBrush Brush;
+    TFont Font;
+
+    void Rectangle(int X1, int Y1, int X2, int Y2);
+    void TextOut(int X, int Y, std::string_view Text);
+    TSize TextExtent(std::string_view Text) const;
+    // The area drawing may touch, in this canvas's own coordinates.
+    TRect GetClipRect() const;
+    HDC Handle() const { return this; }
+
+    // Host side: where this canvas draws. Offset maps canvas coordinates to device ones;
+    // the clip is in canvas coordinates. Without a device, drawing goes nowhere.
+    void SetDevice(TCanvasDevice* device) { Device = device; }
+    TCanvasDevice* GetDevice() const { return Device; }
+    void SetOffset(TPoint offset) { Offset = offset; }
+    void SetClip(const TRect& clip) { Clip = clip; HasClip = true; }
+    void ClearClip() { HasClip = false; }
+
+private:
+    TRect DeviceClip() const;
+
+    TCanvasDevice* Device = nullptr;
+    TPoint Offset;
+    TRect Clip;
+    bool HasClip = false;
+};
+
+}  // namespace barcd

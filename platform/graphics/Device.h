@@ -1,0 +1,52 @@
+#pragma once
+// What a canvas draws on. Backends (image, PDF, SVG, recording) implement this; nothing
+// above the host layer sees a backend's own library.
+#include <string_view>
+
+#include "platform/graphics/Pens.h"
+#include "platform/graphics/Types.h"
+
+namespace barcd {
+
+class TCanvasDevice {
+public:
+    virtual ~TCanvasDevice() = default;
+
+    virtual int PixelsPerInchX() const = 0;
+    virtual int PixelsPerInchY() const = 0;
+    // The device's drawable area in its pixels.
+    virtual TRect Extent() const = 0;
+
+    // Coordinates are device pixels; clip is the area the caller may touch.
+    // Rectangle fills columns r.Left..r.Right-1 and rows r.Top..r.Bottom-1 with the brush and
+    // frames that area with the pen.
+    virtual void Rectangle(const TRect& r, const TPen& pen, const TBrush& brush,
+                           const TRect& clip) = 0;
+    // The text cell's top-left corner is at, filled with the brush when it is solid.
+    virtual void TextOut(TPoint at, std::string_view latin1, const TFont& font,
+                         const TBrush& brush, const TRect& clip) = 0;
+};
+
+}  // namespace barcd
+
+namespace barcd {
+
+// Draws nothing; gives a resolution and an extent (a control without a window, a printer
+// before its job starts).
+class TNullDevice : public TCanvasDevice {
+public:
+    TNullDevice(int ppiX, int ppiY, TRect extent) : PpiX(ppiX), PpiY(ppiY), Area(extent) {}
+    int PixelsPerInchX() const override { return PpiX; }
+    int PixelsPerInchY() const override { return PpiY; }
+    TRect Extent() const override { return Area; }
+    void Rectangle(const TRect&, const TPen&, const TBrush&, const TRect&) override {}
+    void TextOut(TPoint, std::string_view, const TFont&, const TBrush&, const TRect&) override {}
+    void Set(int ppiX, int ppiY, TRect extent) { PpiX = ppiX; PpiY = ppiY; Area = extent; }
+
+private:
+    int PpiX;
+    int PpiY;
+    TRect Area;
+};
+
+}  // namespace barcd

@@ -1,0 +1,26 @@
+#pragma once
+// Fonts: every requested name resolves to a face the project pins, so text comes out the same
+// on every machine that has the project's font package.
+#include <string>
+#include <string_view>
+
+#include "platform/graphics/Pens.h"
+
+namespace barcd {
+
+struct TFontMetrics {
+    double EmPixels = 0;      // the size the glyphs are drawn at
+    int CellHeight = 0;       // height of the text cell
+    int Ascent = 0;           // from the top of the cell to the baseline
+};
+
+// The family a requested name is pinned to ("Liberation Sans", ...).
+std::string PinnedFamily(std::string_view requestedName);
+// The font file a font resolves to; empty when the pinned face is not installed.
+std::string ResolvedFontFile(const TFont& font);
+
+TFontMetrics GetFontMetrics(const TFont& font);
+// Width of the text's advance and height of its cell, in pixels, as drawn on an image.
+TSize MeasureText(const TFont& font, std::string_view latin1);
+
+}  // namespace barcd

@@ -1,0 +1,380 @@
+#include "platform/graphics/PngWriter.h"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include <png.h>
+
+namespace barcd {
+
+namespace {
+
+// Level 6 costs several times the time of level 1 and saves little on bar images, whose rows
+// repeat; see bench/bench_png.cpp.
+constexpr int CompressionLevel = 1;
+
+constexpr std::uint32_t Black = 0x000000;
+constexpr std::uint32_t White = 0xFFFFFF;
+constexpr int MaxPaletteColors = 256;
+constexpr int MaxSmallPaletteColors = 16;
+
+inline std::uint32_t PixelAt(const std::uint8_t* row, int x) {
+    std::uint32_t pixel;
+    std::memcpy(&pixel, row + static_cast<std::size_t>(x) * 4, sizeof pixel);
+    return pixel & 0xFFFFFF;
+}
+
+inline bool IsGray(std::uint32_t color) {
+    return ((color >> 16) & 0xFF) == (color & 0xFF) && ((color >> 8) & 0xFF) == (color & 0xFF);
+}
+
+// The distinct colours of an image in order of first appearance, up to a palette's worth.
+// Open addressing at a quarter load keeps probes short.
+class TColorIndex {
+public:
+    TColorIndex() { Keys.fill(Empty); }
+
+    // Index of the colour, added when new; -1 when it is new and the table is full.
+    int Add(std::uint32_t color) {
+        std::size_t slot = Hash(color);
+        while (Keys[slot] != Empty) {
+            if (Keys[slot] == color) return Indexes[slot];
+            slot = (slot + 1) & (Slots - 1);
+        }
+        if (Count() == MaxPaletteColors) return -1;
+        Keys[slot] = color;
+        Indexes[slot] = static_cast<std::uint8_t>(Colors.size());
+        Colors.push_back(color);
+        return Indexes[slot];
+    }
+
+    // Index of a colour known to be in the table.
+    int Find(std::uint32_t color) const {
+        std::size_t slot = Hash(color);
+        while (Keys[slot] != color) slot = (slot + 1) & (Slots - 1);
+        return Indexes[slot];
+    }
+
+    int Count() const { return static_cast<int>(Colors.size()); }
+    const std::vector<std::uint32_t>& Palette() const { return Colors; }
+
+private:
+    static constexpr std::size_t Slots = 1024;
+    static constexpr std::uint32_t Empty = 0xFFFFFFFF;  // no 24-bit colour has this value
+
+    static std::size_t Hash(std::uint32_t color) { return (color * 2654435761u) >> 22; }
+
+    std::array<std::uint32_t, Slots> Keys;
+    std::array<std::uint8_t, Slots> Indexes{};
+    std::vector<std::uint32_t> Colors;
+};
+
+struct TColorAnalysis {
+    TPngColorType Type = TPngColorType::Gray1;
+    int BitDepth = 1;
+    TColorIndex Index;  // the palette, when Type is Palette
+};
+
+bool IsUsable(const TPngImage& image) {
+    return image.Width > 0 && image.Height > 0 && image.Data != nullptr &&
+           static_cast<long long>(image.Stride) >= static_cast<long long>(image.Width) * 4;
+}
+
+void Analyse(const TPngImage& image, TColorAnalysis& result) {
+    result.Type = TPngColorType::Gray1;
+    result.BitDepth = 1;
+    if (!IsUsable(image)) return;
+
+    TColorIndex& index = result.Index;
+    bool blackAndWhite = true;
+    bool gray = true;
+    // Runs of one colour are the rule in drawn images: only a change of colour costs a lookup.
+    std::uint32_t previous = PixelAt(image.Data, 0);
+    index.Add(previous);
+    blackAndWhite = previous == Black || previous == White;
+    gray = IsGray(previous);
+    for (int y = 0; y < image.Height; ++y) {
+        const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
+        for (int x = 0; x < image.Width; ++x) {
+            const std::uint32_t color = PixelAt(row, x);
+            if (color == previous) continue;
+            previous = color;
+            const int before = index.Count();
+            if (index.Add(color) < 0) {
+                // More than 256 colours cannot all be gray.
+                result.Type = TPngColorType::Rgb8;
+                result.BitDepth = 8;
+                return;
+            }
+            if (index.Count() != before) {
+                blackAndWhite = blackAndWhite && (color == Black || color == White);
+                gray = gray && IsGray(color);
+            }
+        }
+    }
+
+    const int count = index.Count();
+    if (blackAndWhite) {
+        result.Type = TPngColorType::Gray1;
+        result.BitDepth = 1;
+    } else if (count <= MaxSmallPaletteColors) {
+        result.Type = TPngColorType::Palette;
+        result.BitDepth = count <= 2 ? 1 : count <= 4 ? 2 : 4;
+    } else if (gray) {
+        result.Type = TPngColorType::Gray8;
+        result.BitDepth = 8;
+    } else {
+        result.Type = TPngColorType::Palette;
+        result.BitDepth = 8;
+    }
+}
+
+std::size_t RowBytes(const TPngImage& image, const TColorAnalysis& analysis) {
+    const std::size_t width = static_cast<std::size_t>(image.Width);
+    switch (analysis.Type) {
+        case TPngColorType::Rgb8: return width * 3;
+        case TPngColorType::Gray8: return width;
+        default: return (width * analysis.BitDepth + 7) / 8;
+    }
+}
+
+// Packs samples of bitDepth < 8 into bytes, leftmost pixel in the high bits.
+template <typename TSample>
+void PackRow(const std::uint8_t* row, int width, int bitDepth, std::uint8_t* out, TSample sample) {
+    const int first = 8 - bitDepth;
+    int shift = first;
+    unsigned acc = 0;
+    for (int x = 0; x < width; ++x) {
+        acc |= static_cast<unsigned>(sample(PixelAt(row, x))) << shift;
+        shift -= bitDepth;
+        if (shift < 0) {
+            *out++ = static_cast<std::uint8_t>(acc);
+            acc = 0;
+            shift = first;
+        }
+    }
+    if (shift != first) *out = static_cast<std::uint8_t>(acc);
+}
+
+void ConvertRow(const std::uint8_t* row, int width, const TColorAnalysis& analysis,
+                std::uint8_t* out) {
+    switch (analysis.Type) {
+        case TPngColorType::Gray1: {
+            // Eight pixels to a byte; 1 is white.
+            int x = 0;
+            for (; x + 8 <= width; x += 8) {
+                unsigned byte = 0;
+                for (int bit = 0; bit < 8; ++bit) byte = (byte << 1) | (PixelAt(row, x + bit) & 1);
+                *out++ = static_cast<std::uint8_t>(byte);
+            }
+            if (x < width) {
+                unsigned byte = 0;
+                int bit = 0;
+                for (; x < width; ++x, ++bit) byte = (byte << 1) | (PixelAt(row, x) & 1);
+                *out = static_cast<std::uint8_t>(byte << (8 - bit));
+            }
+            break;
+        }
+        case TPngColorType::Palette: {
+            std::uint32_t previous = PixelAt(row, 0);
+            int previousIndex = analysis.Index.Find(previous);
+            auto lookup = [&](std::uint32_t color) {
+                if (color != previous) {
+                    previous = color;
+                    previousIndex = analysis.Index.Find(color);
+                }
+                return previousIndex;
+            };
+            if (analysis.BitDepth == 8) {
+                for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(lookup(PixelAt(row, x)));
+            } else {
+                PackRow(row, width, analysis.BitDepth, out, lookup);
+            }
+            break;
+        }
+        case TPngColorType::Gray8:
+            for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(PixelAt(row, x));
+            break;
+        case TPngColorType::Rgb8:
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t color = PixelAt(row, x);
+                out[0] = static_cast<std::uint8_t>(color >> 16);
+                out[1] = static_cast<std::uint8_t>(color >> 8);
+                out[2] = static_cast<std::uint8_t>(color);
+                out += 3;
+            }
+            break;
+    }
+}
+
+// Where libpng's output goes and the first failure met. Plain data only: libpng leaves by
+// longjmp, which must not cross anything with a destructor.
+struct TPngSink {
+    std::vector<std::uint8_t>* Buffer = nullptr;
+    std::FILE* File = nullptr;
+    const char* Path = nullptr;
+    char Message[512] = {};
+};
+
+void SetMessage(TPngSink& sink, const char* text) {
+    if (sink.Message[0] == '\0') std::snprintf(sink.Message, sizeof sink.Message, "%s", text);
+}
+
+[[noreturn]] void OnPngError(png_structp png, png_const_charp message) {
+    auto* sink = static_cast<TPngSink*>(png_get_error_ptr(png));
+    char text[sizeof sink->Message];
+    std::snprintf(text, sizeof text, "libpng: %s", message != nullptr ? message : "unknown error");
+    SetMessage(*sink, text);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
+    auto* sink = static_cast<TPngSink*>(png_get_io_ptr(png));
+    bool ok = true;
+    if (sink->Buffer != nullptr) {
+        try {
+            sink->Buffer->insert(sink->Buffer->end(), data, data + length);
+        } catch (...) {
+            ok = false;
+        }
+        if (!ok) SetMessage(*sink, "out of memory while encoding PNG");
+    } else if (std::fwrite(data, 1, length, sink->File) != length) {
+        ok = false;
+        char text[sizeof sink->Message];
+        std::snprintf(text, sizeof text, "cannot write \"%s\": %s", sink->Path,
+                      std::strerror(errno));
+        SetMessage(*sink, text);
+    }
+    if (!ok) png_error(png, "write failed");
+}
+
+void OnPngFlush(png_structp) {}
+
+// Everything between setjmp and the last libpng call; on longjmp only this frame is left.
+bool WriteWithLibpng(png_structp png, png_infop info, const TPngImage& image,
+                     const TColorAnalysis& analysis, std::uint8_t* rowBuffer) {
+    if (setjmp(png_jmpbuf(png))) return false;
+
+    int colorType = PNG_COLOR_TYPE_GRAY;
+    if (analysis.Type == TPngColorType::Palette) colorType = PNG_COLOR_TYPE_PALETTE;
+    if (analysis.Type == TPngColorType::Rgb8) colorType = PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.Width),
+                 static_cast<png_uint_32>(image.Height), analysis.BitDepth, colorType,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+
+    if (analysis.Type == TPngColorType::Palette) {
+        std::array<png_color, MaxPaletteColors> palette{};
+        const std::vector<std::uint32_t>& colors = analysis.Index.Palette();
+        for (std::size_t i = 0; i < colors.size(); ++i) {
+            palette[i].red = static_cast<png_byte>(colors[i] >> 16);
+            palette[i].green = static_cast<png_byte>(colors[i] >> 8);
+            palette[i].blue = static_cast<png_byte>(colors[i]);
+        }
+        png_set_PLTE(png, info, palette.data(), static_cast<int>(colors.size()));
+    }
+
+    png_set_pHYs(png, info,
+                 static_cast<png_uint_32>(std::lround(image.PixelsPerInchX / 0.0254)),
+                 static_cast<png_uint_32>(std::lround(image.PixelsPerInchY / 0.0254)),
+                 PNG_RESOLUTION_METER);
+
+    // Filters only pay on 8-bit samples; packed rows of bars compress best unfiltered.
+    const bool packed = analysis.Type == TPngColorType::Gray1 ||
+                        analysis.Type == TPngColorType::Palette;
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, packed ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
+    png_set_compression_level(png, CompressionLevel);
+
+    png_write_info(png, info);
+    for (int y = 0; y < image.Height; ++y) {
+        ConvertRow(image.Data + static_cast<std::size_t>(y) * image.Stride, image.Width, analysis,
+                   rowBuffer);
+        png_write_row(png, rowBuffer);
+    }
+    png_write_end(png, nullptr);
+    return true;
+}
+
+bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
+    auto fail = [&](const std::string& message) {
+        if (error != nullptr) *error = message;
+        return false;
+    };
+    if (image.Width <= 0 || image.Height <= 0) return fail("PNG image has no pixels");
+    if (image.Data == nullptr) return fail("PNG image has no pixel data");
+    if (static_cast<long long>(image.Stride) < static_cast<long long>(image.Width) * 4)
+        return fail("PNG image stride is shorter than a row");
+    if (image.PixelsPerInchX <= 0 || image.PixelsPerInchY <= 0)
+        return fail("PNG image resolution must be positive");
+
+    try {
+        TColorAnalysis analysis;
+        Analyse(image, analysis);
+        std::vector<std::uint8_t> rowBuffer(RowBytes(image, analysis));
+
+        png_structp png =
+            png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+        if (png == nullptr) return fail("libpng: cannot create write structure");
+        png_infop info = png_create_info_struct(png);
+        if (info == nullptr) {
+            png_destroy_write_struct(&png, nullptr);
+            return fail("libpng: cannot create info structure");
+        }
+        png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
+        const bool ok = WriteWithLibpng(png, info, image, analysis, rowBuffer.data());
+        png_destroy_write_struct(&png, &info);
+        if (!ok) return fail(sink.Message[0] != '\0' ? sink.Message : "libpng: encoding failed");
+        return true;
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory while encoding PNG");
+    }
+}
+
+}  // namespace
+
+TPngColorType ChoosePngColorType(const TPngImage& image) {
+    TColorAnalysis analysis;
+    Analyse(image, analysis);
+    return analysis.Type;
+}
+
+bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::string* error) {
+    out.clear();
+    TPngSink sink;
+    sink.Buffer = &out;
+    if (Encode(image, sink, error)) return true;
+    out.clear();
+    return false;
+}
+
+bool WritePng(const std::string& path, const TPngImage& image, std::string* error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        if (error != nullptr)
+            *error = "cannot open \"" + path + "\" for writing: " + std::strerror(errno);
+        return false;
+    }
+    TPngSink sink;
+    sink.File = file;
+    sink.Path = path.c_str();
+    bool ok = Encode(image, sink, error);
+    // Buffered bytes may fail only now (a full disk).
+    const bool flushed = std::fflush(file) == 0;
+    const int flushErrno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (ok && (!flushed || !closed)) {
+        if (error != nullptr)
+            *error = "cannot write \"" + path + "\": " +
+                     std::strerror(!flushed ? flushErrno : errno);
+        ok = false;
+    }
+    return ok;
+}
+
+}  // namespace barcd

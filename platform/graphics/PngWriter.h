@@ -1,0 +1,22 @@
+#pragma once
+// PNG files written with libpng, in the smallest fitting colour type.
+#include <cstdint>
+#include <string>
+#include <vector>
+namespace barcd {
+// Rows of 32-bit native-endian pixels 0xXXRRGGBB, as Cairo's RGB24 image surfaces hold them
+// (the top byte is ignored).
+struct TPngImage {
+    int Width = 0;
+    int Height = 0;
+    const std::uint8_t* Data = nullptr;
+    int Stride = 0;            // bytes from one row to the next
+    int PixelsPerInchX = 96;   // written to the pHYs chunk
+    int PixelsPerInchY = 96;
+};
+enum class TPngColorType { Gray1, Palette, Gray8, Rgb8 };
+// The colour type the image is written in (for tests and diagnostics).
+TPngColorType ChoosePngColorType(const TPngImage& image);
+bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::string* error);
+bool WritePng(const std::string& path, const TPngImage& image, std::string* error);
+}

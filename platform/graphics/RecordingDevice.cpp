@@ -1,0 +1,65 @@
+#include "platform/graphics/RecordingDevice.h"
+
+#include <algorithm>
+
+#include "platform/graphics/Fonts.h"
+
+namespace barcd {
+
+TRect TRecordedOp::Covered() const {
+    TRect r{std::min(Rect.Left, Rect.Right), std::min(Rect.Top, Rect.Bottom),
+            std::max(Rect.Left, Rect.Right), std::max(Rect.Top, Rect.Bottom)};
+    if (Kind == TKind::Rect) {
+        const bool fills = Brush.Style == TBrushStyle::bsSolid;
+        const bool frames = Pen.Style != TPenStyle::psClear && Pen.Width > 0;
+        if (!fills && !frames) return {};
+        if (frames && Pen.Width > 1) {
+            const int out = Pen.Width / 2;
+            r = {r.Left - out, r.Top - out, r.Right + out, r.Bottom + out};
+        }
+    }
+    return r.Intersect(Clip);
+}
+
+void TRecordingDevice::Rectangle(const TRect& r, const TPen& pen, const TBrush& brush,
+                                 const TRect& clip) {
+    TRecordedOp op;
+    op.Kind = TRecordedOp::TKind::Rect;
+    op.Rect = r;
+    op.Pen = pen;
+    op.Brush = brush;
+    op.Clip = clip;
+    Recorded.push_back(std::move(op));
+}
+
+void TRecordingDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font,
+                               const TBrush& brush, const TRect& clip) {
+    TRecordedOp op;
+    op.Kind = TRecordedOp::TKind::Text;
+    op.At = at;
+    op.Text = std::string(latin1);
+    op.Font = font;
+    op.Brush = brush;
+    op.Clip = clip;
+    TSize cell = latin1.empty() ? TSize{} : MeasureText(font, latin1);
+    op.Rect = {at.X, at.Y, at.X + cell.Width, at.Y + cell.Height};
+    Recorded.push_back(std::move(op));
+}
+
+TRect TRecordingDevice::DrawnBounds() const {
+    TRect bounds;
+    for (const auto& op : Recorded) bounds = bounds.Union(op.Covered());
+    return bounds;
+}
+
+void TRecordingDevice::ReplayOn(TCanvasDevice& target, int dx, int dy) const {
+    for (const auto& op : Recorded) {
+        TRect clip = op.Clip.Offset(dx, dy).Intersect(target.Extent());
+        if (op.Kind == TRecordedOp::TKind::Rect)
+            target.Rectangle(op.Rect.Offset(dx, dy), op.Pen, op.Brush, clip);
+        else
+            target.TextOut({op.At.X + dx, op.At.Y + dy}, op.Text, op.Font, op.Brush, clip);
+    }
+}
+
+}  // namespace barcd

@@ -1,0 +1,47 @@
+#include "platform/graphics/Types.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace barcd {
+
+std::string ColorToHex(TColor c) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "#%02x%02x%02x", RedOf(c), GreenOf(c), BlueOf(c));
+    return buf;
+}
+
+std::optional<TColor> ParseHexColor(std::string_view text) {
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    int rgb[3];
+    for (int i = 0; i < 3; ++i) {
+        int v = 0;
+        for (int k = 0; k < 2; ++k) {
+            char ch = text[1 + 2 * i + k];
+            int d;
+            if (ch >= '0' && ch <= '9') d = ch - '0';
+            else if (ch >= 'a' && ch <= 'f') d = ch - 'a' + 10;
+            else if (ch >= 'A' && ch <= 'F') d = ch - 'A' + 10;
+            else return std::nullopt;
+            v = v * 16 + d;
+        }
+        rgb[i] = v;
+    }
+    return RGBColor(rgb[0], rgb[1], rgb[2]);
+}
+
+TRect TRect::Intersect(const TRect& o) const {
+    TRect r{std::max(Left, o.Left), std::max(Top, o.Top), std::min(Right, o.Right),
+            std::min(Bottom, o.Bottom)};
+    if (r.IsEmpty()) return {};
+    return r;
+}
+
+TRect TRect::Union(const TRect& o) const {
+    if (o.IsEmpty()) return *this;
+    if (IsEmpty()) return o;
+    return {std::min(Left, o.Left), std::min(Top, o.Top), std::max(Right, o.Right),
+            std::max(Bottom, o.Bottom)};
+}
+
+}  // namespace barcd

@@ -1,0 +1,53 @@
+#pragma once
+// Basic value types of the host layer: colours, points, rectangles.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace barcd {
+
+// A platform colour: 0x00BBGGRR in the low 24 bits.
+using TColor = std::int32_t;
+
+inline constexpr TColor clBlack = 0x000000;
+inline constexpr TColor clWhite = 0xFFFFFF;
+
+constexpr int RedOf(TColor c) { return c & 0xFF; }
+constexpr int GreenOf(TColor c) { return (c >> 8) & 0xFF; }
+constexpr int BlueOf(TColor c) { return (c >> 16) & 0xFF; }
+constexpr TColor RGBColor(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
+
+// "#rrggbb", as files and the command line write colours.
+std::string ColorToHex(TColor c);
+std::optional<TColor> ParseHexColor(std::string_view text);
+
+struct TPoint {
+    std::int32_t X = 0;
+    std::int32_t Y = 0;
+    friend bool operator==(const TPoint&, const TPoint&) = default;
+};
+
+struct TSize {
+    std::int32_t Width = 0;
+    std::int32_t Height = 0;
+    friend bool operator==(const TSize&, const TSize&) = default;
+};
+
+// Left and Top inclusive, Right and Bottom exclusive.
+struct TRect {
+    std::int32_t Left = 0;
+    std::int32_t Top = 0;
+    std::int32_t Right = 0;
+    std::int32_t Bottom = 0;
+
+    std::int32_t Width() const { return Right - Left; }
+    std::int32_t Height() const { return Bottom - Top; }
+    bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
+    TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    TRect Intersect(const TRect& o) const;
+    TRect Union(const TRect& o) const;  // an empty side does not count
+    friend bool operator==(const TRect&, const TRect&) = default;
+};
+
+}  // namespace barcd

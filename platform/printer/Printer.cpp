@@ -1,0 +1,122 @@
+#include "platform/printer/Printer.h"
+
+#include <cmath>
+
+#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/OutputFile.h"
+
+namespace barcd {
+
+namespace {
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+}  // namespace
+
+TPrinter::TPrinter() : Idle(600, 600, {}) {
+    Idle.Set(Resolution, Resolution, {0, 0, GetPageWidth(), GetPageHeight()});
+    Canvas.SetDevice(&Idle);
+}
+
+TPrinter::~TPrinter() { Abort(); }
+
+void TPrinter::SetResolution(int ppi) {
+    if (Printing || ppi <= 0) return;
+    Resolution = ppi;
+    Idle.Set(Resolution, Resolution, {0, 0, GetPageWidth(), GetPageHeight()});
+}
+
+void TPrinter::SetPaperSize(double widthInches, double heightInches) {
+    if (Printing || widthInches <= 0 || heightInches <= 0) return;
+    PaperWidth = widthInches;
+    PaperHeight = heightInches;
+    Idle.Set(Resolution, Resolution, {0, 0, GetPageWidth(), GetPageHeight()});
+}
+
+int TPrinter::GetPageWidth() const { return static_cast<int>(std::lround(PaperWidth * Resolution)); }
+int TPrinter::GetPageHeight() const {
+    return static_cast<int>(std::lround(PaperHeight * Resolution));
+}
+
+bool TPrinter::BeginDoc(std::string* error) {
+    if (Printing) {
+        if (error) *error = "a print job is already running";
+        return false;
+    }
+    ToPdf = !EndsWith(OutputPath, ".png");
+    PendingError.clear();
+    PageNumber = 1;
+    if (ToPdf) {
+        Pdf = std::make_unique<TAtomicOutput>(OutputPath);
+        auto device = std::make_unique<TVectorDevice>(TVectorDevice::TFormat::Pdf,
+                                                      Pdf->TempPath(), GetPageWidth(),
+                                                      GetPageHeight(), Resolution, Resolution);
+        if (!device->Ok(error)) {
+            Pdf.reset();
+            return false;
+        }
+        Page = std::move(device);
+    } else {
+        Page = std::make_unique<TImageDevice>(GetPageWidth(), GetPageHeight(), Resolution,
+                                              Resolution);
+    }
+    Canvas.SetDevice(Page.get());
+    Printing = true;
+    return true;
+}
+
+bool TPrinter::FinishPngPage(std::string* error) {
+    std::string stem = OutputPath.substr(0, OutputPath.size() - 4);
+    std::string path = stem + "-" + std::to_string(PageNumber) + ".png";
+    TAtomicOutput out(path);
+    auto* image = static_cast<TImageDevice*>(Page.get());
+    return image->SavePng(out.TempPath(), error) && out.Commit(error);
+}
+
+void TPrinter::NewPage() {
+    if (!Printing) return;
+    if (ToPdf) {
+        static_cast<TVectorDevice*>(Page.get())->NewPage();
+    } else {
+        std::string error;
+        if (!FinishPngPage(&error) && PendingError.empty()) PendingError = error;
+        static_cast<TImageDevice*>(Page.get())->Clear(clWhite);
+    }
+    ++PageNumber;
+}
+
+bool TPrinter::EndDoc(std::string* error) {
+    if (!Printing) {
+        if (error) *error = "no print job is running";
+        return false;
+    }
+    bool ok = PendingError.empty();
+    std::string why = PendingError;
+    if (ToPdf) {
+        auto* pdf = static_cast<TVectorDevice*>(Page.get());
+        if (!pdf->Finish(&why)) ok = false;
+        else if (ok && !Pdf->Commit(&why)) ok = false;
+    } else if (!FinishPngPage(&why)) {
+        ok = false;
+    }
+    if (!ok && error) *error = why;
+    Reset();
+    return ok;
+}
+
+void TPrinter::Abort() { Reset(); }
+
+void TPrinter::Reset() {
+    // Keep the canvas's pen, brush and font; only its device changes.
+    Canvas.SetDevice(&Idle);
+    Page.reset();
+    Pdf.reset();  // an uncommitted PDF is removed
+    Printing = false;
+}
+
+TPrinter& Printer() {
+    static TPrinter printer;
+    return printer;
+}
+
+}  // namespace barcd

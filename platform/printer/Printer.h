@@ -1,0 +1,63 @@
+#pragma once
+// The printer: a print job writes its pages to a PDF file (vector, at the printer's
+// resolution) or to PNG files, one per page.
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Device.h"
+
+namespace barcd {
+
+class TAtomicOutput;
+class TCairoDevice;
+
+class TPrinter {
+public:
+    TPrinter();
+    ~TPrinter();
+
+    // Pixels per inch, both ways; settable while no job runs.
+    int GetResolution() const { return Resolution; }
+    void SetResolution(int ppi);
+    // Paper size in inches (default US Letter, 8.5 x 11).
+    void SetPaperSize(double widthInches, double heightInches);
+    int GetPageWidth() const;   // pixels
+    int GetPageHeight() const;
+
+    // Where the next job goes: "name.pdf" for one PDF, "name.png" for name-1.png, name-2.png...
+    void SetOutputFile(std::string path) { OutputPath = std::move(path); }
+    const std::string& GetOutputFile() const { return OutputPath; }
+
+    bool BeginDoc(std::string* error = nullptr);
+    void NewPage();
+    // Completes the output; false (with a reason) when it could not be written.
+    bool EndDoc(std::string* error = nullptr);
+    void Abort();
+    bool GetPrinting() const { return Printing; }
+    int GetPageNumber() const { return PageNumber; }
+
+    // Valid at any time; before a job it only answers for the resolution and page area.
+    TCanvas& GetCanvas() { return Canvas; }
+
+private:
+    bool FinishPngPage(std::string* error);
+    void Reset();
+
+    TCanvas Canvas;
+    TNullDevice Idle;
+    std::unique_ptr<TCairoDevice> Page;
+    std::unique_ptr<TAtomicOutput> Pdf;
+    std::string OutputPath = "printer.pdf";
+    std::string PendingError;
+    int Resolution = 600;
+    double PaperWidth = 8.5;
+    double PaperHeight = 11.0;
+    bool Printing = false;
+    bool ToPdf = true;
+    int PageNumber = 0;
+};
+
+TPrinter& Printer();
+
+}  // namespace barcd

@@ -1,0 +1,34 @@
+#include "symbology/BarCodeType.h"
+
+#include <array>
+#include <cctype>
+
+namespace barcd {
+
+namespace {
+constexpr std::array<std::string_view, BarCodeTypeCount> Names = {
+    "Code39", "Interleaved2Of5", "Code128", "PostNet", "PostnetZip",
+    "PostNetZipPlus4", "Postnet11", "EAN", "EAN8", "EAN13",
+    "ITF14", "FIMA", "FIMB", "FIMC", "EAN128",
+};
+}  // namespace
+
+std::string_view BarCodeTypeName(TBarCodeType type) {
+    auto index = static_cast<std::size_t>(type);
+    return index < Names.size() ? Names[index] : std::string_view{};
+}
+
+std::optional<TBarCodeType> ParseBarCodeType(std::string_view name) {
+    for (std::size_t i = 0; i < Names.size(); ++i) {
+        const auto& candidate = Names[i];
+        if (candidate.size() != name.size()) continue;
+        bool same = true;
+        for (std::size_t k = 0; k < name.size() && same; ++k)
+            same = std::tolower(static_cast<unsigned char>(candidate[k])) ==
+                   std::tolower(static_cast<unsigned char>(name[k]));
+        if (same) return static_cast<TBarCodeType>(i);
+    }
+    return std::nullopt;
+}
+
+}  // namespace barcd

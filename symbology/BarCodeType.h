@@ -1,0 +1,39 @@
+#pragma once
+// The fifteen symbologies, in the order their one-byte values give them.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace barcd {
+
+enum class TBarCodeType : std::uint8_t {
+    Code39 = 0,
+    Interleaved2Of5 = 1,
+    Code128 = 2,
+    PostNet = 3,
+    PostnetZip = 4,
+    PostNetZipPlus4 = 5,
+    Postnet11 = 6,
+    EAN = 7,
+    EAN8 = 8,
+    EAN13 = 9,
+    ITF14 = 10,
+    FIMA = 11,
+    FIMB = 12,
+    FIMC = 13,
+    EAN128 = 14,
+};
+
+inline constexpr int BarCodeTypeCount = 15;
+
+// The value's name ("Code39", ...); empty for a value above 14.
+std::string_view BarCodeTypeName(TBarCodeType type);
+// Case-insensitive lookup of a name.
+std::optional<TBarCodeType> ParseBarCodeType(std::string_view name);
+
+constexpr bool IsPostNetType(TBarCodeType t) {
+    return t >= TBarCodeType::PostNet && t <= TBarCodeType::Postnet11;
+}
+
+}  // namespace barcd

@@ -1,0 +1,128 @@
+#include "symbology/Code39.h"
+
+#include <array>
+#include <string>
+
+#include "symbology/Element.h"
+
+namespace barcd {
+
+namespace {
+
+struct TCode39Char {
+    char Ch;
+    const char* Wide;  // nine elements, bar first: '1' wide, '0' narrow
+};
+
+// ISO/IEC 16388, table of character encodation: the 43 data characters and the start/stop "*".
+constexpr std::array<TCode39Char, 44> Code39Table = {{
+    {'0', "000110100"}, {'1', "100100001"}, {'2', "001100001"}, {'3', "101100000"},
+    {'4', "000110001"}, {'5', "100110000"}, {'6', "001110000"}, {'7', "000100101"},
+    {'8', "100100100"}, {'9', "001100100"}, {'A', "100001001"}, {'B', "001001001"},
+    {'C', "101001000"}, {'D', "000011001"}, {'E', "100011000"}, {'F', "001011000"},
+    {'G', "000001101"}, {'H', "100001100"}, {'I', "001001100"}, {'J', "000011100"},
+    {'K', "100000011"}, {'L', "001000011"}, {'M', "101000010"}, {'N', "000010011"},
+    {'O', "100010010"}, {'P', "001010010"}, {'Q', "000000111"}, {'R', "100000110"},
+    {'S', "001000110"}, {'T', "000010110"}, {'U', "110000001"}, {'V', "011000001"},
+    {'W', "111000000"}, {'X', "010010001"}, {'Y', "110010000"}, {'Z', "011010000"},
+    {'-', "010000101"}, {'.', "110000100"}, {' ', "011000100"}, {'*', "010010100"},
+    {'$', "010101000"}, {'/', "010100010"}, {'+', "010001010"}, {'%', "000101010"},
+}};
+
+constexpr bool EveryCharacterHasThreeWide() {
+    for (const auto& c : Code39Table) {
+        int wide = 0;
+        for (int i = 0; i < 9; ++i) wide += c.Wide[i] == '1';
+        if (wide != 3) return false;
+    }
+    return true;
+}
+static_assert(EveryCharacterHasThreeWide());
+
+// Pairs tried in turn when the widest, scaled pair does not fit.
+constexpr std::array<std::pair<int, int>, 8> FallbackPairs = {
+    {{20, 8}, {16, 6}, {13, 5}, {10, 4}, {8, 3}, {6, 2}, {5, 2}, {3, 1}}};
+
+void LoadPattern(char ch, TBarDrawContext& Ctx) {
+    TElementPattern& pattern = Ctx.ElementPattern();
+    pattern = Ctx.BlankPattern();
+    for (const auto& c : Code39Table) {
+        if (c.Ch != ch) continue;
+        for (int i = 0; i < 9; ++i) pattern[i + 1] = c.Wide[i] == '1';
+        return;
+    }
+}
+
+void DrawCharacter(char ch, TCanvas& Canvas, TBarDrawContext& Ctx) {
+    LoadPattern(ch, Ctx);
+    for (int element = 1; element <= 9; ++element)
+        PaintElement(Canvas, Ctx, element % 2 == 1, Ctx.ElementPattern()[element]);
+    PaintElement(Canvas, Ctx, false, false);  // intercharacter gap
+}
+
+void DrawSpaces(int count, TCanvas& Canvas, TBarDrawContext& Ctx) {
+    for (int i = 0; i < count; ++i) PaintElement(Canvas, Ctx, false, false);
+}
+
+}  // namespace
+
+bool FitPair(int Wide, int Narrow, TBarDrawContext& Ctx) {
+    int reserve = 0;  // room for the quiet zones, in narrow elements
+    if (Ctx.Owner.GetClearZone()) reserve = Wide > 3 ? 20 : 16;
+    const int needed = (3 * Wide + 7 * Narrow) * (Ctx.CharCount + 2) + reserve * Narrow;
+    if (needed > Ctx.DrawWidth) return false;
+    Ctx.WideWidth = Wide;
+    Ctx.NarrowWidth = Narrow;
+    return true;
+}
+
+void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
+    if (Text.empty()) {
+        Ctx.Refuse("the text is empty");
+        return;
+    }
+    const int n = static_cast<int>(Text.size());
+    Ctx.CharCount = n;
+    Ctx.NoteEncoded(Text);
+
+    const int smallest = 13 * (n + 2) + 18;
+    if (smallest > Ctx.DrawWidth) {
+        DrawDoesNotFitMark(Canvas, Ctx);
+        Ctx.Refuse("the text does not fit: " + std::to_string(n) + " characters need " +
+                   std::to_string(smallest) + " pixels, the drawing area is " +
+                   std::to_string(Ctx.DrawWidth) + " pixels wide");
+        return;
+    }
+
+    if (FitPair(24, 9, Ctx)) {
+        const int c = Ctx.Owner.GetClearZone() ? 0 : 171;
+        const int unit = Ctx.DrawWidth / (145 * (n + 2) + c);
+        Ctx.UnitWidth = unit;
+        // A unit of 0 would make every element 0 wide; the pair that fitted stays instead.
+        if (unit > 0) {
+            Ctx.WideWidth = 8 * unit;
+            Ctx.NarrowWidth = 3 * unit;
+        }
+    } else {
+        bool fitted = false;
+        for (auto [wide, narrow] : FallbackPairs)
+            if ((fitted = FitPair(wide, narrow, Ctx))) break;
+        if (!fitted) {
+            Ctx.WideWidth = 2;
+            Ctx.NarrowWidth = 1;
+        }
+    }
+
+    const int W = Ctx.WideWidth;
+    const int N = Ctx.NarrowWidth;
+    Ctx.MarginCount = (Ctx.DrawWidth - (3 * W + 7 * N) * (n + 2) + N) / (2 * N);
+
+    Ctx.CursorX = 0;
+    if (Ctx.MarginCount > 0) DrawSpaces(Ctx.MarginCount, Canvas, Ctx);
+    DrawCharacter('*', Canvas, Ctx);
+    for (char ch : Text) DrawCharacter(ch, Canvas, Ctx);
+    DrawCharacter('*', Canvas, Ctx);
+    if (Ctx.MarginCount > 1) DrawSpaces(Ctx.MarginCount - 1, Canvas, Ctx);
+}
+
+}  // namespace barcd

@@ -1,0 +1,13 @@
+#pragma once
+// Code 39: start, data, stop, each nine elements of which three are wide, fitted to the area.
+#include <string>
+
+#include "symbology/DrawContext.h"
+
+namespace barcd {
+
+void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx);
+// Stores the pair in WideWidth and NarrowWidth when it fits DrawWidth.
+bool FitPair(int Wide, int Narrow, TBarDrawContext& Ctx);
+
+}  // namespace barcd

@@ -1,0 +1,13 @@
+#pragma once
+// The one drawing entry both components share.
+#include "platform/core/Object.h"
+#include "symbology/DrawContext.h"
+
+namespace barcd {
+
+// Target: a form, a canvas, a paint box, or anything else (then the owner's own canvas).
+// Resolution below 5 means the screen's. Report, when given, learns what was drawn.
+void DrawBarCode(IBarcodeOwner& Owner, TObject* Target, int Resolution,
+                 TDrawReport* Report = nullptr);
+
+}  // namespace barcd

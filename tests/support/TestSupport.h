@@ -1,0 +1,60 @@
+#pragma once
+// Shared test helpers: recording targets, running the tool, and the public decoders.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/controls/Controls.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/RecordingDevice.h"
+
+namespace barcd::test {
+
+// A canvas that records, at a chosen resolution.
+struct TRecordingCanvas {
+    explicit TRecordingCanvas(int ppi = 96, int width = 20000, int height = 20000)
+        : Device(width, height, ppi, ppi), Canvas(&Device) {}
+    TRecordingDevice Device;
+    TCanvas Canvas;
+    const std::vector<TRecordedOp>& Ops() const { return Device.Ops(); }
+};
+
+// A form whose surface records, for what controls paint on their own canvases.
+struct TRecordingForm {
+    explicit TRecordingForm(int ppi = 96) : Device(4000, 4000, ppi, ppi), Form(nullptr) {
+        Form.SetBounds(0, 0, 4000, 4000);
+        Form.SetSurface(&Device);
+    }
+    TRecordingDevice Device;
+    TForm Form;
+    const std::vector<TRecordedOp>& Ops() const { return Device.Ops(); }
+};
+
+std::vector<TRecordedOp> RectsOf(const std::vector<TRecordedOp>& ops);
+// The [left, right) spans of the rectangles filled in a colour, in drawing order.
+std::vector<std::pair<int, int>> SpansIn(const std::vector<TRecordedOp>& ops, TColor color);
+
+struct TCommandResult {
+    int ExitCode = -1;
+    std::string Out;
+    std::string Err;
+};
+// Runs a shell command line, capturing both streams.
+TCommandResult RunCommand(const std::string& commandLine);
+// Runs the barcd tool with the arguments (already quoted for the shell).
+TCommandResult RunBarcd(const std::string& arguments);
+std::string ShellQuote(const std::string& s);
+
+// A fresh empty directory for one test's files.
+std::string TempDir(const std::string& name);
+
+struct TDecoded {
+    std::string Symbology;   // as the decoder names it
+    std::string Text;
+    std::string Identifier;  // symbology identifier, ZXingReader only (e.g. "]C1")
+};
+std::optional<TDecoded> DecodeWithZbar(const std::string& imagePath);
+std::optional<TDecoded> DecodeWithZxing(const std::string& imagePath);
+
+}  // namespace barcd::test

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a step needs, only those not yet present.
+#   tools/install-deps.sh build   compiler, CMake and the libraries
+#   tools/install-deps.sh test    the above, plus GoogleTest and the decoders the tests read with
+set -euo pipefail
+
+build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev
+            libfreetype-dev nlohmann-json3-dev libcli11-dev fonts-liberation2)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
+           poppler-utils)
+
+case "${1:-build}" in
+  build) wanted=("${build_pkgs[@]}") ;;
+  test) wanted=("${build_pkgs[@]}" "${test_pkgs[@]}") ;;
+  *) echo "usage: $0 build|test" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "need root (or sudo) to install: ${missing[*]}" >&2; exit 1; }
+  sudo=sudo
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
