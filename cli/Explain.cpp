@@ -40,6 +40,7 @@ std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& d) {
         out["values"] = d.Report.Values;
     if (!d.Report.EncodedText.empty()) out["encoded"] = Latin1ToUtf8(d.Report.EncodedText);
     if (!d.Report.Problem.empty()) out["problem"] = d.Report.Problem;
+    if (!d.Report.Warning.empty()) out["warning"] = d.Report.Warning;
     return out.dump();
 }
 

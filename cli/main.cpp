@@ -23,7 +23,10 @@ TDrawing Draw(TPrintBarcode& bc, const TSymbolOptions& o) {
 }
 
 std::string WhyNothing(const TDrawing& d) {
-    return d.Report.Problem.empty() ? "nothing was drawn" : d.Report.Problem;
+    if (d.Report.Problem.empty()) return "nothing was drawn";
+    if (d.Report.Problem.find("does not fit") != std::string::npos)
+        return d.Report.Problem + " (give it more room with --width)";
+    return d.Report.Problem;
 }
 
 int Render(const TSymbolOptions& o, const std::string& path) {
@@ -39,6 +42,7 @@ int Render(const TSymbolOptions& o, const std::string& path) {
         std::cerr << "barcd: no symbol drawn: " << WhyNothing(d) << "\n";
         return ExitNothingDrawn;
     }
+    if (!d.Report.Warning.empty()) std::cerr << "barcd: warning: " << d.Report.Warning << "\n";
     if (o.OwnCanvas && !d.Report.Problem.empty())
         std::cerr << "barcd: the control shows the does-not-fit mark: " << d.Report.Problem
                   << "\n";

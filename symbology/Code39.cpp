@@ -43,6 +43,12 @@ static_assert(EveryCharacterHasThreeWide());
 constexpr std::array<std::pair<int, int>, 8> FallbackPairs = {
     {{20, 8}, {16, 6}, {13, 5}, {10, 4}, {8, 3}, {6, 2}, {5, 2}, {3, 1}}};
 
+bool InCode39Set(char ch) {
+    for (const auto& c : Code39Table)
+        if (c.Ch == ch) return true;
+    return false;
+}
+
 void LoadPattern(char ch, TBarDrawContext& Ctx) {
     TElementPattern& pattern = Ctx.ElementPattern();
     pattern = Ctx.BlankPattern();
@@ -84,6 +90,12 @@ void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) 
     const int n = static_cast<int>(Text.size());
     Ctx.CharCount = n;
     Ctx.NoteEncoded(Text);
+    for (int i = 0; i < n; ++i)
+        if (!InCode39Set(Text[i])) {
+            Ctx.Warn("character " + std::to_string(i + 1) +
+                     " is not in the Code 39 set and is drawn as nine narrow elements");
+            break;
+        }
 
     const int smallest = 13 * (n + 2) + 18;
     if (smallest > Ctx.DrawWidth) {

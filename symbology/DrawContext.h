@@ -11,6 +11,7 @@ namespace barcd {
 // What a host may ask to learn about one drawing; components never look at it.
 struct TDrawReport {
     std::string Problem;                // why nothing (or only the mark) was drawn; empty if drawn
+    std::string Warning;                // drawn, but some of the text will not read back
     int PixelsPerInchX = 0;
     int PixelsPerInchY = 0;
     std::string EncodedText;            // the text as encoded, check digits and padding included
@@ -45,6 +46,9 @@ struct TBarDrawContext {
     // Tells a host why the routine drew nothing (or only the mark).
     void Refuse(std::string why) const {
         if (Report) Report->Problem = std::move(why);
+    }
+    void Warn(std::string what) const {
+        if (Report && Report->Warning.empty()) Report->Warning = std::move(what);
     }
     void NoteEncoded(const std::string& text) const {
         if (Report) Report->EncodedText = text;

@@ -1,12 +1,164 @@
 #include "symbology/Interleaved2Of5.h"
 
+#include <array>
+#include <string>
+#include <utility>
+
+#include "platform/core/Rounding.h"
+#include "symbology/Element.h"
+
 namespace barcd {
 
-// Not drawn yet.
-void DrawInterleaved2Of5(std::string, TCanvas&, TBarDrawContext&) {}
-void DrawITF14(std::string, TCanvas&, TBarDrawContext&) {}
-bool FitInterleavedPair(int, int, TBarDrawContext&) { return false; }
-void LoadInterleavedPattern(char, TBarDrawContext&) {}
-void DrawInterleavedPair(char, char, TCanvas&, TBarDrawContext&) {}
+namespace {
+
+// ISO/IEC 16390, character encodation table: the five elements of each digit, '1' wide.
+constexpr std::array<const char*, 10> DigitPatterns = {
+    "00110", "10001", "01001", "11000", "00101",
+    "10100", "01100", "00011", "10010", "01010",
+};
+
+constexpr bool EveryDigitHasTwoWide() {
+    for (const char* pattern : DigitPatterns) {
+        int wide = 0;
+        for (int i = 0; i < 5; ++i) wide += pattern[i] == '1';
+        if (wide != 2) return false;
+    }
+    return true;
+}
+static_assert(EveryDigitHasTwoWide());
+
+// Pairs tried in turn when the widest, scaled pair does not fit.
+constexpr std::array<std::pair<int, int>, 8> FallbackPairs = {
+    {{20, 8}, {16, 6}, {13, 5}, {10, 4}, {8, 3}, {6, 2}, {5, 2}, {3, 1}}};
+
+// Start and stop together take as much room as eight narrow elements.
+int SymbolWidth(int charCount, int wide, int narrow) {
+    return charCount * (2 * wide + 3 * narrow) + 8 * narrow;
+}
+
+void DrawSpaces(int count, TCanvas& Canvas, TBarDrawContext& Ctx) {
+    for (int i = 0; i < count; ++i) PaintElement(Canvas, Ctx, false, false);
+}
+
+void ChooseWidths(TBarDrawContext& Ctx) {
+    if (FitInterleavedPair(24, 9, Ctx)) {
+        const int c = Ctx.Owner.GetClearZone() ? 8 : 29;
+        Ctx.UnitWidth = Div(Ctx.DrawWidth, 75 * (Ctx.CharCount + 2) + 9 * c);
+        // A unit of 0 would make every element 0 wide; the pair that fitted stays instead.
+        if (Ctx.UnitWidth > 0) {
+            Ctx.WideWidth = 8 * Ctx.UnitWidth;
+            Ctx.NarrowWidth = 3 * Ctx.UnitWidth;
+        }
+        return;
+    }
+    for (auto [wide, narrow] : FallbackPairs)
+        if (FitInterleavedPair(wide, narrow, Ctx)) return;
+    Ctx.WideWidth = 2;
+    Ctx.NarrowWidth = 1;
+}
+
+void DrawBearerBars(TCanvas& Canvas, TBarDrawContext& Ctx) {
+    const int W = Ctx.WideWidth;
+    const int N = Ctx.NarrowWidth;
+    SetElementColor(Canvas, Ctx.Owner.GetBarColor());
+    const int x1 = Ctx.OriginLeft + Ctx.MarginCount * N;
+    const int x2 = x1 + SymbolWidth(Ctx.CharCount, W, N);
+    Canvas.Rectangle(x1, Ctx.OriginTop, x2, Ctx.OriginTop + 2 * N);
+    Canvas.Rectangle(x1, Ctx.OriginTop + Ctx.BarHeight - 2 * N, x2, Ctx.OriginTop + Ctx.BarHeight);
+}
+
+}  // namespace
+
+bool FitInterleavedPair(int Wide, int Narrow, TBarDrawContext& Ctx) {
+    int reserve = 0;  // room for the quiet zones, in narrow elements
+    if (Ctx.Owner.GetClearZone()) reserve = Wide >= 4 ? 21 : 20;
+    const int needed = SymbolWidth(Ctx.CharCount, Wide, Narrow) + reserve * Narrow;
+    if (needed > Ctx.DrawWidth) return false;
+    Ctx.WideWidth = Wide;
+    Ctx.NarrowWidth = Narrow;
+    return true;
+}
+
+void LoadInterleavedPattern(char Ch, TBarDrawContext& Ctx) {
+    TElementPattern& pattern = Ctx.ElementPattern();
+    pattern = Ctx.BlankPattern();
+    if (Ch < '0' || Ch > '9') return;  // anything else is five narrow elements
+    const char* wide = DigitPatterns[Ch - '0'];
+    for (int i = 0; i < 5; ++i)
+        if (wide[i] == '1') pattern[i + 1] = true;
+}
+
+void DrawInterleavedPair(char First, char Second, TCanvas& Canvas, TBarDrawContext& Ctx) {
+    LoadInterleavedPattern(Second, Ctx);
+    std::array<bool, 6> spaceWide{};
+    for (int k = 1; k <= 5; ++k) spaceWide[k] = Ctx.ElementPattern()[k];
+    LoadInterleavedPattern(First, Ctx);
+    for (int k = 1; k <= 5; ++k) {
+        PaintElement(Canvas, Ctx, true, Ctx.ElementPattern()[k]);
+        PaintElement(Canvas, Ctx, false, spaceWide[k]);
+    }
+}
+
+void DrawInterleaved2Of5(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
+    if (Text.empty()) {
+        Ctx.Refuse("the text is empty");
+        return;
+    }
+    if (Text.size() % 2 == 1) Text = "0" + Text;  // characters go in pairs
+    const int n = static_cast<int>(Text.size());
+    Ctx.CharCount = n;
+    Ctx.NoteEncoded(Text);
+
+    const int smallest = 7 * n + 16;
+    if (smallest > Ctx.DrawWidth) {
+        DrawDoesNotFitMark(Canvas, Ctx);
+        Ctx.Refuse("the text does not fit: " + std::to_string(n) + " characters need " +
+                   std::to_string(smallest) + " pixels, the drawing area is " +
+                   std::to_string(Ctx.DrawWidth) + " pixels wide");
+        return;
+    }
+
+    ChooseWidths(Ctx);
+    const int W = Ctx.WideWidth;
+    const int N = Ctx.NarrowWidth;
+    Ctx.MarginCount = Div(Ctx.DrawWidth - SymbolWidth(n, W, N) + N, 2 * N);
+    Ctx.BarHeight = Ctx.DrawHeight;
+    Ctx.CursorX = 0;
+
+    if (Ctx.MarginCount > 0) DrawSpaces(Ctx.MarginCount, Canvas, Ctx);
+    PaintElement(Canvas, Ctx, true, false);  // start
+    PaintElement(Canvas, Ctx, false, false);
+    PaintElement(Canvas, Ctx, true, false);
+    PaintElement(Canvas, Ctx, false, false);
+    for (int i = 0; i + 1 < n; i += 2) DrawInterleavedPair(Text[i], Text[i + 1], Canvas, Ctx);
+    PaintElement(Canvas, Ctx, true, true);  // stop
+    PaintElement(Canvas, Ctx, false, false);
+    PaintElement(Canvas, Ctx, true, false);
+    if (Ctx.MarginCount > 1) DrawSpaces(Ctx.MarginCount - 1, Canvas, Ctx);
+
+    DrawBearerBars(Canvas, Ctx);
+}
+
+void DrawITF14(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
+    const int length = static_cast<int>(Text.size());
+    if (length < 12) {
+        DrawDoesNotFitMark(Canvas, Ctx);
+        Ctx.Refuse("an ITF-14 symbol needs at least 12 characters, the text has " +
+                   std::to_string(length));
+        return;
+    }
+    if (length == 12) {
+        // Weights 1, 3, 1, 3... from the first character. Characters other than digits count
+        // by their code too, so the check may come out above 9 and encode as all narrow.
+        int sum = 0;
+        for (int i = 0; i < 12; ++i)
+            sum += (static_cast<unsigned char>(Text[i]) - 48) * (i % 2 == 0 ? 1 : 3);
+        int check = 10 - Mod(sum, 10);
+        if (check == 10) check = 0;
+        Text += static_cast<char>(48 + check);
+    }
+    if (Text.size() == 13) Text = "0" + Text;
+    DrawInterleaved2Of5(std::move(Text), Canvas, Ctx);
+}
 
 }  // namespace barcd

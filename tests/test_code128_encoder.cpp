@@ -151,9 +151,9 @@ struct TZintCase {
     std::string ZintData;  // EAN-128 only: the same data with its application identifier
 };
 
-// Texts chosen where zint's set choice matches ours; between them they use every value but
-// 96 and 97, which the encoder never emits. zint differs on e.g. "A12345B" (it puts 2345 in
-// set C) and "99" (it starts in set C), where both encodings are equally long.
+// Texts chosen where zint's set choice matches ours; between them they draw every value 0 to
+// 105 (96 and 97 as digit pairs in set C), so the whole table is checked. zint chooses
+// differently on e.g. "A12345B" (2345 in set C) and "99" (Start C), both equally long.
 TEST(Code128Encode, ModulesMatchZint) {
     if (!ZintAvailable()) GTEST_SKIP() << "zint not installed";
     std::string shared1, shared2, controls, pairs1, pairs2;

@@ -91,30 +91,25 @@ void Analyse(const TPngImage& image, TColorAnalysis& result) {
     if (!IsUsable(image)) return;
 
     TColorIndex& index = result.Index;
-    bool blackAndWhite = true;
-    bool gray = true;
     // Runs of one colour are the rule in drawn images: only a change of colour costs a lookup.
     std::uint32_t previous = PixelAt(image.Data, 0);
     index.Add(previous);
-    blackAndWhite = previous == Black || previous == White;
-    gray = IsGray(previous);
+    bool blackAndWhite = previous == Black || previous == White;
+    bool gray = IsGray(previous);
     for (int y = 0; y < image.Height; ++y) {
         const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
         for (int x = 0; x < image.Width; ++x) {
             const std::uint32_t color = PixelAt(row, x);
             if (color == previous) continue;
             previous = color;
-            const int before = index.Count();
             if (index.Add(color) < 0) {
                 // More than 256 colours cannot all be gray.
                 result.Type = TPngColorType::Rgb8;
                 result.BitDepth = 8;
                 return;
             }
-            if (index.Count() != before) {
-                blackAndWhite = blackAndWhite && (color == Black || color == White);
-                gray = gray && IsGray(color);
-            }
+            blackAndWhite = blackAndWhite && (color == Black || color == White);
+            gray = gray && IsGray(color);
         }
     }
 
@@ -191,7 +186,8 @@ void ConvertRow(const std::uint8_t* row, int width, const TColorAnalysis& analys
                 return previousIndex;
             };
             if (analysis.BitDepth == 8) {
-                for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(lookup(PixelAt(row, x)));
+                for (int x = 0; x < width; ++x)
+                    out[x] = static_cast<std::uint8_t>(lookup(PixelAt(row, x)));
             } else {
                 PackRow(row, width, analysis.BitDepth, out, lookup);
             }

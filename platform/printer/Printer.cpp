@@ -14,28 +14,35 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 }  // namespace
 
 TPrinter::TPrinter() : Idle(600, 600, {}) {
-    Idle.Set(Resolution, Resolution, {0, 0, GetPageWidth(), GetPageHeight()});
+    UpdateIdle();
     Canvas.SetDevice(&Idle);
+}
+
+void TPrinter::UpdateIdle() {
+    Idle.Set(ResolutionX, ResolutionY, {0, 0, GetPageWidth(), GetPageHeight()});
 }
 
 TPrinter::~TPrinter() { Abort(); }
 
-void TPrinter::SetResolution(int ppi) {
-    if (Printing || ppi <= 0) return;
-    Resolution = ppi;
-    Idle.Set(Resolution, Resolution, {0, 0, GetPageWidth(), GetPageHeight()});
+void TPrinter::SetResolution(int ppiX, int ppiY) {
+    if (Printing || ppiX <= 0 || ppiY <= 0) return;
+    ResolutionX = ppiX;
+    ResolutionY = ppiY;
+    UpdateIdle();
 }
 
 void TPrinter::SetPaperSize(double widthInches, double heightInches) {
     if (Printing || widthInches <= 0 || heightInches <= 0) return;
     PaperWidth = widthInches;
     PaperHeight = heightInches;
-    Idle.Set(Resolution, Resolution, {0, 0, GetPageWidth(), GetPageHeight()});
+    UpdateIdle();
 }
 
-int TPrinter::GetPageWidth() const { return static_cast<int>(std::lround(PaperWidth * Resolution)); }
+int TPrinter::GetPageWidth() const {
+    return static_cast<int>(std::lround(PaperWidth * ResolutionX));
+}
 int TPrinter::GetPageHeight() const {
-    return static_cast<int>(std::lround(PaperHeight * Resolution));
+    return static_cast<int>(std::lround(PaperHeight * ResolutionY));
 }
 
 bool TPrinter::BeginDoc(std::string* error) {
@@ -50,15 +57,15 @@ bool TPrinter::BeginDoc(std::string* error) {
         Pdf = std::make_unique<TAtomicOutput>(OutputPath);
         auto device = std::make_unique<TVectorDevice>(TVectorDevice::TFormat::Pdf,
                                                       Pdf->TempPath(), GetPageWidth(),
-                                                      GetPageHeight(), Resolution, Resolution);
+                                                      GetPageHeight(), ResolutionX, ResolutionY);
         if (!device->Ok(error)) {
             Pdf.reset();
             return false;
         }
         Page = std::move(device);
     } else {
-        Page = std::make_unique<TImageDevice>(GetPageWidth(), GetPageHeight(), Resolution,
-                                              Resolution);
+        Page = std::make_unique<TImageDevice>(GetPageWidth(), GetPageHeight(), ResolutionX,
+                                              ResolutionY);
     }
     Canvas.SetDevice(Page.get());
     Printing = true;

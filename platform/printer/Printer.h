@@ -17,9 +17,11 @@ public:
     TPrinter();
     ~TPrinter();
 
-    // Pixels per inch, both ways; settable while no job runs.
-    int GetResolution() const { return Resolution; }
-    void SetResolution(int ppi);
+    // Pixels per inch; settable while no job runs (some printers differ across and down).
+    int GetResolutionX() const { return ResolutionX; }
+    int GetResolutionY() const { return ResolutionY; }
+    void SetResolution(int ppi) { SetResolution(ppi, ppi); }
+    void SetResolution(int ppiX, int ppiY);
     // Paper size in inches (default US Letter, 8.5 x 11).
     void SetPaperSize(double widthInches, double heightInches);
     int GetPageWidth() const;   // pixels
@@ -42,6 +44,7 @@ public:
 
 private:
     bool FinishPngPage(std::string* error);
+    void UpdateIdle();
     void Reset();
 
     TCanvas Canvas;
@@ -50,7 +53,8 @@ private:
     std::unique_ptr<TAtomicOutput> Pdf;
     std::string OutputPath = "printer.pdf";
     std::string PendingError;
-    int Resolution = 600;
+    int ResolutionX = 600;
+    int ResolutionY = 600;
     double PaperWidth = 8.5;
     double PaperHeight = 11.0;
     bool Printing = false;

@@ -1,0 +1,256 @@
+// The common drawing flow: which canvas, which resolution, where the symbol starts, how large
+// the drawing area is, and that the target canvas comes back as it was.
+#include <gtest/gtest.h>
+
+#include "Barcd4/PrintBarcode.h"
+#include "platform/controls/Screen.h"
+#include "platform/graphics/CairoDevice.h"
+#include "platform/printer/Printer.h"
+#include "symbology/Element.h"
+#include "tests/support/TestSupport.h"
+
+using namespace barcd;
+using namespace barcd::test;
+
+namespace {
+
+class DrawFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Screen.SetPixelsPerInch(96);
+        Printer().SetResolution(600);
+        bc.SetBarCodeType(TBarCodeType::Code39);
+        bc.SetBounds(96, 48, 1000, 50);
+    }
+    void TearDown() override {
+        Screen.SetPixelsPerInch(96);
+        Printer().SetResolution(600);
+    }
+    TDrawReport Draw(TObject* target, int resolution) {
+        TDrawReport report;
+        bc.DrawBarCode(target, resolution, report);
+        return report;
+    }
+    TPrintBarcode bc{nullptr};
+};
+
+TEST_F(DrawFlowTest, ResolutionBelowFiveMeansTheScreens) {
+    Screen.SetPixelsPerInch(120);
+    TRecordingCanvas target;
+    for (int resolution : {0, 4, -1}) {
+        TDrawReport r = Draw(&target.Canvas, resolution);
+        EXPECT_EQ(r.PixelsPerInchX, 120) << resolution;
+        EXPECT_EQ(r.PixelsPerInchY, 120) << resolution;
+    }
+    TDrawReport five = Draw(&target.Canvas, 5);
+    EXPECT_EQ(five.PixelsPerInchX, 5);
+    EXPECT_EQ(five.PixelsPerInchY, 5);
+}
+
+TEST_F(DrawFlowTest, OnlyThePrintersCanvasUsesItsOwnResolution) {
+    Printer().SetResolution(600, 300);
+    TDrawReport printer = Draw(&Printer().GetCanvas(), 0);
+    EXPECT_EQ(printer.PixelsPerInchX, 600);
+    EXPECT_EQ(printer.PixelsPerInchY, 300);
+
+    // Another canvas of a 600-dpi device still draws at the asked resolution.
+    TRecordingCanvas other(600);
+    TDrawReport plain = Draw(&other.Canvas, 200);
+    EXPECT_EQ(plain.PixelsPerInchX, 200);
+    EXPECT_EQ(plain.PixelsPerInchY, 200);
+}
+
+TEST_F(DrawFlowTest, TargetKindsChooseTheCanvas) {
+    TRecordingForm form;
+    TPaintBox box(nullptr);
+    box.SetParent(&form.Form);
+    box.SetBounds(10, 20, 2000, 200);
+    bc.SetParent(&form.Form);
+    bc.SetBounds(300, 400, 1000, 50);
+
+    struct Case {
+        const char* name;
+        TObject* target;
+        TPoint origin;  // of the first element (a margin space), on the form's surface
+    };
+    TObject unrelated;
+    const Case cases[] = {
+        {"form", &form.Form, {300, 400}},
+        {"paint box: its canvas, placed at its own place", &box, {310, 420}},
+        {"the control itself: own canvas at (0, 0)", &bc, {300, 400}},
+        {"anything else: own canvas", &unrelated, {300, 400}},
+        {"no target: own canvas", nullptr, {300, 400}},
+    };
+    for (const auto& c : cases) {
+        form.Device.Clear();
+        Draw(c.target, 0);
+        auto rects = RectsOf(form.Ops());
+        ASSERT_FALSE(rects.empty()) << c.name;
+        EXPECT_EQ(rects.front().Rect.Left, c.origin.X) << c.name;
+        EXPECT_EQ(rects.front().Rect.Top, c.origin.Y) << c.name;
+    }
+}
+
+TEST_F(DrawFlowTest, OwnCanvasDrawsAtZeroWhateverLeftAndTop) {
+    TRecordingForm form;
+    bc.SetParent(&form.Form);
+    for (TPoint at : {TPoint{0, 0}, TPoint{96, 48}, TPoint{-5, 7}}) {
+        bc.SetBounds(at.X, at.Y, 1000, 50);
+        form.Device.Clear();
+        bc.Paint();
+        auto rects = RectsOf(form.Ops());
+        ASSERT_FALSE(rects.empty());
+        // Canvas coordinates (0, 0) land on the control's place on the form.
+        EXPECT_EQ(rects.front().Rect.Left, at.X);
+        EXPECT_EQ(rects.front().Rect.Top, at.Y);
+    }
+}
+
+TEST_F(DrawFlowTest, AutoPositionConvertsTheOriginToTargetPixels) {
+    bc.SetBounds(96, 48, 200, 50);
+    bc.SetClearZone(false);  // the first element is then the start character's first bar
+    for (bool autoPosition : {false, true}) {
+        bc.SetAutoPosition(autoPosition);
+        // The real printer canvas, recorded by lending it a recording device.
+        TCanvas& printerCanvas = Printer().GetCanvas();
+        TCanvasDevice* idle = printerCanvas.GetDevice();
+        TRecordingDevice recorder(20000, 20000, 600, 600);
+        printerCanvas.SetDevice(&recorder);
+        Draw(&printerCanvas, 0);
+        printerCanvas.SetDevice(idle);
+        auto rects = RectsOf(recorder.Ops());
+        ASSERT_FALSE(rects.empty());
+        const TPoint want = autoPosition ? TPoint{600, 300} : TPoint{96, 48};
+        EXPECT_EQ(rects.front().Rect.Top, want.Y) << autoPosition;
+        EXPECT_GE(rects.front().Rect.Left, want.X) << autoPosition;
+        EXPECT_LT(rects.front().Rect.Left, want.X + 10) << autoPosition;
+    }
+}
+
+TEST_F(DrawFlowTest, AutoSizingScalesTheAreaOnlyForWidthModulatedTypes) {
+    bc.SetBounds(0, 0, 200, 50);
+    TRecordingCanvas target;
+    struct Case {
+        TBarCodeType type;
+        bool autoSizing;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {TBarCodeType::Code39, true, 625, 156},
+        {TBarCodeType::Code39, false, 200, 50},
+        {TBarCodeType::Interleaved2Of5, true, 625, 156},
+        {TBarCodeType::ITF14, true, 625, 156},
+        {TBarCodeType::Code128, true, 200, 50},
+        {TBarCodeType::EAN13, true, 200, 50},
+        {TBarCodeType::PostNet, true, 200, 50},
+        {TBarCodeType::PostnetZip, true, 200, 50},
+        {TBarCodeType::PostNetZipPlus4, true, 200, 50},
+        {TBarCodeType::Postnet11, true, 200, 50},
+    };
+    for (const auto& c : cases) {
+        bc.SetBarCodeType(c.type);
+        bc.SetAutoSizing(c.autoSizing);
+        bc.SetBounds(0, 0, 200, 50);  // own-canvas redraws may have resized it
+        Draw(&target.Canvas, 300);
+        EXPECT_EQ(bc.DrawArea().DrawWidth, c.width) << BarCodeTypeName(c.type);
+        EXPECT_EQ(bc.DrawArea().DrawHeight, c.height) << BarCodeTypeName(c.type);
+    }
+}
+
+TEST_F(DrawFlowTest, CanvasComesBackAsItWasForEveryType) {
+    TRecordingForm form;
+    bc.SetParent(&form.Form);
+    TImageDevice image(400, 300, 96, 96);
+    TCanvas canvas(&image);
+    for (int value = 0; value <= 15; ++value) {
+        for (TCanvas* target : {&canvas, &bc.GetCanvas()}) {
+            target->Pen.Color = 0x123456;
+            target->Brush.Color = 0x654321;
+            target->Font.Name = "Liberation Serif";
+            target->Font.Height = -17;
+            target->Font.Style = fsItalic;
+            target->Font.Color = 0x00FF00;
+            const TFont before = target->Font;
+            bc.SetBounds(0, 0, 300, 80);
+            bc.SetBarCodeType(static_cast<TBarCodeType>(value));
+            bc.DrawBarCode(target, 0);
+            EXPECT_EQ(target->Pen.Color, 0x123456) << value;
+            EXPECT_EQ(target->Brush.Color, 0x654321) << value;
+            EXPECT_EQ(target->Font, before) << value;
+        }
+    }
+}
+
+TEST_F(DrawFlowTest, ValueAboveFourteenDrawsNothing) {
+    TRecordingCanvas target;
+    bc.SetBarCodeType(static_cast<TBarCodeType>(15));
+    TDrawReport r = Draw(&target.Canvas, 0);
+    EXPECT_TRUE(target.Ops().empty());
+    EXPECT_FALSE(r.Problem.empty());
+}
+
+// A bare owner, to run the element painter against a hand-made context.
+class TBareOwner : public IBarcodeOwner {
+public:
+    TOwnerKind OwnerKind() const override { return TOwnerKind::Report; }
+    TControl& OwnerControl() override { return Control; }
+    TCanvas& OwnCanvas() override { return Own; }
+    TCanvas* PrinterCanvas() override { return nullptr; }
+    TBarCodeType GetBarCodeType() const override { return TBarCodeType::Code39; }
+    std::string GetBarcodeText() const override { return ""; }
+    TColor GetBarColor() const override { return 0x0000FF; }
+    bool GetClearZone() const override { return true; }
+    TBarcodeWorkspace& Workspace() override { return Work; }
+    TDrawArea& DrawArea() override { return Area; }
+    TControl Control{nullptr};
+    TCanvas Own;
+    TBarcodeWorkspace Work;
+    TDrawArea Area;
+};
+
+TEST(PaintElementTest, FillsExactlyItsColumnsAndRowsOnARealImage) {
+    TBareOwner owner;
+    owner.Control.SetColor(0x00FF00);
+    owner.Area.DrawHeight = 40;
+    TBarDrawContext ctx(owner, owner.Area, nullptr);
+    ctx.OriginLeft = 5;
+    ctx.OriginTop = 7;
+    ctx.CursorX = 10;
+    ctx.WideWidth = 3;
+    ctx.NarrowWidth = 1;
+    TImageDevice image(40, 60, 96, 96);
+    TCanvas canvas(&image);
+    PaintElement(canvas, ctx, true, true);
+    EXPECT_EQ(ctx.CursorX, 13);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool inside = x >= 15 && x <= 17 && y >= 7 && y <= 46;
+            ASSERT_EQ(image.PixelAt(x, y), inside ? 0x0000FF : clWhite) << x << "," << y;
+        }
+    // A space takes the control's colour; a narrow one is one column.
+    PaintElement(canvas, ctx, false, false);
+    EXPECT_EQ(image.PixelAt(18, 20), 0x00FF00);
+    EXPECT_EQ(image.PixelAt(19, 20), clWhite);
+    EXPECT_EQ(ctx.CursorX, 14);
+}
+
+TEST(PaintElementTest, MarkOnlyOnTheOwnersOwnCanvas) {
+    TBareOwner owner;
+    owner.Control.SetBounds(0, 0, 30, 20);
+    TRecordingDevice ownDevice(100, 100, 96, 96);
+    owner.Own.SetDevice(&ownDevice);
+    TBarDrawContext ctx(owner, owner.Area, nullptr);
+    TRecordingCanvas other;
+    DrawDoesNotFitMark(other.Canvas, ctx);
+    EXPECT_TRUE(other.Ops().empty());
+    owner.Own.Brush.Color = 0x777777;
+    DrawDoesNotFitMark(owner.Own, ctx);
+    ASSERT_EQ(ownDevice.Ops().size(), 1u);
+    const auto& mark = ownDevice.Ops().front();
+    EXPECT_EQ(mark.Rect, (TRect{0, 0, 30, 20}));
+    EXPECT_EQ(mark.Pen.Color, 0x0000FF);
+    EXPECT_EQ(mark.Brush.Color, 0x777777);  // the brush is left as the canvas has it
+}
+
+}  // namespace

@@ -1,0 +1,273 @@
+// The host layer: pixel-exact rectangles, controls drawing on their form, true-size vector
+// output, atomic files and the printer's jobs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/Screen.h"
+#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/OutputFile.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "platform/printer/Printer.h"
+#include "tests/support/TestSupport.h"
+
+using namespace barcd;
+using namespace barcd::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr TColor Red = 0x0000FF;
+constexpr TColor Blue = 0xFF0000;
+
+std::string PdfInfo(const std::string& path, const std::string& key) {
+    TCommandResult r = RunCommand("pdfinfo " + ShellQuote(path));
+    auto at = r.Out.find(key + ":");
+    if (at == std::string::npos) return {};
+    auto end = r.Out.find('\n', at);
+    std::string v = r.Out.substr(at + key.size() + 1, end - at - key.size() - 1);
+    return v.substr(v.find_first_not_of(' '));
+}
+
+TEST(CanvasTest, RectangleFillsAndFramesExactlyItsPixels) {
+    TImageDevice image(12, 10, 96, 96);
+    TCanvas canvas(&image);
+    canvas.Pen.Color = Red;
+    canvas.Brush.Color = Blue;
+    canvas.Rectangle(2, 3, 8, 7);  // columns 2..7, rows 3..6
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 12; ++x) {
+            TColor want = clWhite;
+            if (x >= 2 && x <= 7 && y >= 3 && y <= 6)
+                want = (x == 2 || x == 7 || y == 3 || y == 6) ? Red : Blue;
+            ASSERT_EQ(image.PixelAt(x, y), want) << x << "," << y;
+        }
+}
+
+TEST(CanvasTest, EmptyRectanglesCoverNothingAndAClearBrushOnlyFrames) {
+    TImageDevice image(10, 10, 96, 96);
+    TCanvas canvas(&image);
+    canvas.Pen.Color = Red;
+    canvas.Brush.Color = Red;
+    canvas.Rectangle(4, 0, 4, 10);  // X1 = X2
+    canvas.Rectangle(0, 5, 10, 5);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) ASSERT_EQ(image.PixelAt(x, y), clWhite);
+    canvas.Brush.Style = TBrushStyle::bsClear;
+    canvas.Rectangle(1, 1, 6, 6);
+    EXPECT_EQ(image.PixelAt(1, 1), Red);
+    EXPECT_EQ(image.PixelAt(5, 3), Red);
+    EXPECT_EQ(image.PixelAt(3, 3), clWhite);
+}
+
+TEST(CanvasTest, ReplayingARecordingDrawsTheSamePixels) {
+    auto draw = [](TCanvas& c) {
+        c.Pen.Color = Red;
+        c.Brush.Color = Blue;
+        c.Rectangle(3, 4, 20, 9);
+        c.Pen.Color = clBlack;
+        c.Brush.Color = clBlack;
+        c.Rectangle(25, 0, 27, 30);
+        c.Font.Height = 14;
+        c.TextOut(2, 12, "42");
+    };
+    TImageDevice direct(40, 32, 96, 96);
+    TCanvas a(&direct);
+    draw(a);
+    TRecordingDevice recording(40, 32, 96, 96);
+    TCanvas b(&recording);
+    draw(b);
+    TImageDevice replayed(40, 32, 96, 96);
+    recording.ReplayOn(replayed, 0, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(replayed.PixelAt(x, y), direct.PixelAt(x, y));
+    EXPECT_EQ(recording.DrawnBounds().Left, 2);
+    EXPECT_EQ(recording.DrawnBounds().Right, 27);
+    EXPECT_EQ(recording.DrawnBounds().Top, 0);
+}
+
+TEST(ControlsTest, PaintBoxDrawsOnItsFormAtItsPlaceClippedToItself) {
+    Screen.SetPixelsPerInch(96);
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 60, 40);
+    TPaintBox box(&form);
+    box.SetParent(&form);
+    box.SetBounds(10, 5, 20, 10);
+    TCanvas& canvas = box.GetCanvas();
+    EXPECT_EQ(canvas.GetClipRect(), (TRect{0, 0, 20, 10}));
+    canvas.Pen.Color = Red;
+    canvas.Brush.Color = Red;
+    canvas.Rectangle(-5, -5, 100, 100);
+    auto& image = dynamic_cast<TImageDevice&>(form.GetSurface());
+    EXPECT_EQ(image.PixelAt(10, 5), Red);
+    EXPECT_EQ(image.PixelAt(29, 14), Red);
+    EXPECT_NE(image.PixelAt(30, 14), Red);
+    EXPECT_NE(image.PixelAt(9, 5), Red);
+    EXPECT_NE(image.PixelAt(10, 15), Red);
+    EXPECT_EQ(GetDeviceCaps(canvas.Handle(), LOGPIXELSX), 96);
+}
+
+TEST(ControlsTest, FormPaintsItselfAndItsVisibleControlsAndSavesAPng) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 50, 30);
+    form.SetColor(0x00FF00);
+    TPaintBox shown(&form);
+    shown.SetParent(&form);
+    shown.SetBounds(0, 0, 10, 10);
+    shown.OnPaint = [&](TObject*) {
+        shown.GetCanvas().Pen.Color = Red;
+        shown.GetCanvas().Brush.Color = Red;
+        shown.GetCanvas().Rectangle(0, 0, 10, 10);
+    };
+    TPaintBox hidden(&form);
+    hidden.SetParent(&form);
+    hidden.SetBounds(20, 0, 10, 10);
+    hidden.OnPaint = [&](TObject*) {
+        hidden.GetCanvas().Pen.Color = Blue;
+        hidden.GetCanvas().Rectangle(0, 0, 10, 10);
+    };
+    hidden.Hide();
+    form.Paint();
+    auto& image = dynamic_cast<TImageDevice&>(form.GetSurface());
+    EXPECT_EQ(image.PixelAt(5, 5), Red);
+    EXPECT_EQ(image.PixelAt(25, 5), 0x00FF00);
+    EXPECT_EQ(image.PixelAt(45, 25), 0x00FF00);
+    const std::string dir = TempDir("form-png");
+    std::string error;
+    ASSERT_TRUE(form.SaveToPng(dir + "/form.png", &error)) << error;
+    EXPECT_GT(fs::file_size(dir + "/form.png"), 0u);
+}
+
+TEST(ControlsTest, ControlWithoutAFormReportsTheScreensResolution) {
+    Screen.SetPixelsPerInch(144);
+    TPaintBox box(nullptr);
+    EXPECT_EQ(GetDeviceCaps(box.GetCanvas().Handle(), LOGPIXELSY), 144);
+    Screen.SetPixelsPerInch(96);
+}
+
+TEST(ControlsTest, OwnerFreesWhatItOwnsAndTellsWhoAsked) {
+    struct TWatcher : TComponent {
+        using TComponent::TComponent;
+        TComponent* Gone = nullptr;
+        void Notification(TComponent* c, TOperation op) override {
+            if (op == TOperation::opRemove) Gone = c;
+        }
+    };
+    TWatcher watcher(nullptr);
+    auto* owner = new TComponent(nullptr);
+    auto* child = new TPaintBox(owner);
+    child->FreeNotification(&watcher);
+    EXPECT_EQ(owner->GetComponents().size(), 1u);
+    delete owner;  // frees the child too
+    EXPECT_EQ(watcher.Gone, child);
+}
+
+TEST(VectorOutputTest, PdfAndSvgHaveTruePhysicalSize) {
+    const std::string dir = TempDir("vector");
+    for (auto format : {TVectorDevice::TFormat::Pdf, TVectorDevice::TFormat::Svg}) {
+        const bool pdf = format == TVectorDevice::TFormat::Pdf;
+        const std::string path = dir + (pdf ? "/a.pdf" : "/a.svg");
+        {
+            TVectorDevice device(format, path, 600, 300, 300, 300);  // 2 x 1 inch
+            TCanvas canvas(&device);
+            canvas.Pen.Color = clBlack;
+            canvas.Brush.Color = clBlack;
+            canvas.Rectangle(0, 0, 300, 300);
+            std::string error;
+            ASSERT_TRUE(device.Finish(&error)) << error;
+        }
+        if (pdf) {
+            EXPECT_EQ(PdfInfo(path, "Page size").substr(0, 12), "144 x 72 pts");
+        } else {
+            std::ifstream in(path);
+            std::string head((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_NE(head.find("width=\"144pt\" height=\"72pt\""), std::string::npos);
+        }
+    }
+}
+
+TEST(OutputFileTest, NothingIsLeftUnlessCommitted) {
+    const std::string dir = TempDir("atomic");
+    {
+        TAtomicOutput out(dir + "/x.png");
+        std::ofstream(out.TempPath()) << "partial";
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    {
+        TAtomicOutput out(dir + "/x.png");
+        std::ofstream(out.TempPath()) << "whole";
+        std::string error;
+        ASSERT_TRUE(out.Commit(&error)) << error;
+    }
+    EXPECT_TRUE(fs::exists(dir + "/x.png"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
+}
+
+class PrinterTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Printer().Abort();
+        Printer().SetResolution(600);
+        Printer().SetPaperSize(8.5, 11);
+    }
+};
+
+TEST_F(PrinterTest, CanvasAnswersForTheResolutionBeforeAndDuringAJob) {
+    Printer().SetResolution(600, 300);
+    EXPECT_EQ(GetDeviceCaps(Printer().GetCanvas().Handle(), LOGPIXELSX), 600);
+    EXPECT_EQ(GetDeviceCaps(Printer().GetCanvas().Handle(), LOGPIXELSY), 300);
+    EXPECT_EQ(Printer().GetPageWidth(), 5100);
+    EXPECT_EQ(Printer().GetPageHeight(), 3300);
+    const std::string dir = TempDir("printer-caps");
+    Printer().SetOutputFile(dir + "/job.pdf");
+    ASSERT_TRUE(Printer().BeginDoc());
+    EXPECT_EQ(GetDeviceCaps(Printer().GetCanvas().Handle(), LOGPIXELSX), 600);
+    EXPECT_EQ(GetDeviceCaps(Printer().GetCanvas().Handle(), LOGPIXELSY), 300);
+    ASSERT_TRUE(Printer().EndDoc());
+}
+
+TEST_F(PrinterTest, PdfJobHasItsPagesAtPaperSize) {
+    const std::string dir = TempDir("printer-pdf");
+    Printer().SetOutputFile(dir + "/job.pdf");
+    ASSERT_TRUE(Printer().BeginDoc());
+    TCanvas& c = Printer().GetCanvas();
+    c.Pen.Color = clBlack;
+    c.Brush.Color = clBlack;
+    c.Rectangle(600, 600, 1200, 1200);
+    Printer().NewPage();
+    c.Rectangle(0, 0, 100, 100);
+    EXPECT_FALSE(fs::exists(dir + "/job.pdf")) << "written only when the job ends";
+    std::string error;
+    ASSERT_TRUE(Printer().EndDoc(&error)) << error;
+    EXPECT_EQ(PdfInfo(dir + "/job.pdf", "Pages"), "2");
+    EXPECT_EQ(PdfInfo(dir + "/job.pdf", "Page size").substr(0, 14), "612 x 792 pts ");
+}
+
+TEST_F(PrinterTest, PngJobWritesOnePicturePerPage) {
+    const std::string dir = TempDir("printer-png");
+    Printer().SetResolution(50);
+    Printer().SetPaperSize(2, 1);
+    Printer().SetOutputFile(dir + "/page.png");
+    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().NewPage();
+    ASSERT_TRUE(Printer().EndDoc());
+    EXPECT_TRUE(fs::exists(dir + "/page-1.png"));
+    EXPECT_TRUE(fs::exists(dir + "/page-2.png"));
+}
+
+TEST_F(PrinterTest, JobThatCannotBeWrittenFailsAndLeavesNothing) {
+    const std::string dir = TempDir("printer-fail");
+    Printer().SetOutputFile(dir + "/missing/job.pdf");
+    std::string error;
+    bool began = Printer().BeginDoc(&error);
+    if (began) {
+        EXPECT_FALSE(Printer().EndDoc(&error));
+    }
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(fs::is_empty(dir));
+    EXPECT_FALSE(Printer().GetPrinting());
+}
+
+}  // namespace
