@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/core/Latin1.h"
@@ -111,6 +112,22 @@ void TImageDevice::Clear(TColor color) {
     SetColor(Cr, color);
     cairo_paint(Cr);
     cairo_restore(Cr);
+}
+
+void TImageDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
+    const TRect r = given.Intersect(clip).Intersect(Extent());
+    if (r.IsEmpty()) return;
+    cairo_surface_flush(Surface);
+    unsigned char* data = cairo_image_surface_get_data(Surface);
+    const int stride = cairo_image_surface_get_stride(Surface);
+    const std::uint32_t px = 0xFF000000u | (static_cast<std::uint32_t>(RedOf(color)) << 16) |
+                             (static_cast<std::uint32_t>(GreenOf(color)) << 8) |
+                             static_cast<std::uint32_t>(BlueOf(color));
+    for (int y = r.Top; y < r.Bottom; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride);
+        std::fill(row + r.Left, row + r.Right, px);
+    }
+    cairo_surface_mark_dirty_rectangle(Surface, r.Left, r.Top, r.Width(), r.Height());
 }
 
 TColor TImageDevice::PixelAt(int x, int y) const {

@@ -34,8 +34,10 @@ protected:
     int PpiX;
     int PpiY;
 
+    // Fills r ∩ clip with one colour.
+    virtual void Fill(const TRect& r, TColor color, const TRect& clip);
+
 private:
-    void Fill(const TRect& r, TColor color, const TRect& clip);
     bool IsImage = false;
 };
 
@@ -45,6 +47,10 @@ public:
     TColor PixelAt(int x, int y) const;
     void Clear(TColor color);
     bool SavePng(const std::string& path, std::string* error) const;
+
+protected:
+    // Solid rectangles go straight into the pixels: several times faster than a Cairo fill.
+    void Fill(const TRect& r, TColor color, const TRect& clip) override;
 };
 
 // A PDF or SVG file; the file is complete once Finish returns true.
