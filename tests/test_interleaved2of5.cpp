@@ -87,7 +87,7 @@ std::string CharacterOf(const TMeasured& m, int i) {
     return out;
 }
 
-struct TBarcodeOnCanvas : ::testing::Test {
+struct Interleaved2Of5OnCanvas : ::testing::Test {
     TPrintBarcode Bc{nullptr};
 
     void SetUp() override {
@@ -117,7 +117,7 @@ struct TFitCase {
     int Margin;
 };
 
-TEST_F(TBarcodeOnCanvas, WidthsAndMarginsFitTheDrawingArea) {
+TEST_F(Interleaved2Of5OnCanvas, WidthsAndMarginsFitTheDrawingArea) {
     const std::vector<TFitCase> cases = {
         // Four digits with quiet zones: the fixed pairs in turn.
         {"1234", true, 44, 2, 1, 4},
@@ -169,7 +169,7 @@ TEST_F(TBarcodeOnCanvas, WidthsAndMarginsFitTheDrawingArea) {
     }
 }
 
-TEST_F(TBarcodeOnCanvas, StartStopAndBearerBarsSitWhereTheLayoutPutsThem) {
+TEST_F(Interleaved2Of5OnCanvas, StartStopAndBearerBarsSitWhereTheLayoutPutsThem) {
     for (TBarCodeType type : {TBarCodeType::Interleaved2Of5, TBarCodeType::ITF14}) {
         const bool itf = type == TBarCodeType::ITF14;
         SCOPED_TRACE(itf ? "ITF14" : "Interleaved2Of5");
@@ -196,7 +196,7 @@ TEST_F(TBarcodeOnCanvas, StartStopAndBearerBarsSitWhereTheLayoutPutsThem) {
     }
 }
 
-TEST_F(TBarcodeOnCanvas, OddTextIsDrawnWithALeadingZeroButKeepsItsText) {
+TEST_F(Interleaved2Of5OnCanvas, OddTextIsDrawnWithALeadingZeroButKeepsItsText) {
     Set(TBarCodeType::Interleaved2Of5, "12345", 400);
     TRecordingCanvas target;
     const TDrawReport report = Draw(target);
@@ -212,7 +212,7 @@ struct TItfCase {
     std::string Drawn;
 };
 
-TEST_F(TBarcodeOnCanvas, Itf14CompletesTwelveAndThirteenCharacters) {
+TEST_F(Interleaved2Of5OnCanvas, Itf14CompletesTwelveAndThirteenCharacters) {
     const std::vector<TItfCase> cases = {
         {"123456789012", "01234567890128"},
         {"1234567890128", "01234567890128"},
@@ -243,11 +243,11 @@ TEST_F(TBarcodeOnCanvas, Itf14CompletesTwelveAndThirteenCharacters) {
 }
 
 // The control on a form, painting on its own canvas.
-struct TBarcodeOnForm : TBarcodeOnCanvas {
+struct Interleaved2Of5OnForm : Interleaved2Of5OnCanvas {
     TRecordingForm F;
 
     void SetUp() override {
-        TBarcodeOnCanvas::SetUp();
+        Interleaved2Of5OnCanvas::SetUp();
         Bc.SetParent(&F.Form);
     }
     void TearDown() override { Bc.SetParent(nullptr); }
@@ -267,7 +267,7 @@ struct TRefusal {
     std::string Reason;
 };
 
-TEST_F(TBarcodeOnForm, WhatCannotBeDrawnShowsTheMarkOnlyOnTheOwnCanvas) {
+TEST_F(Interleaved2Of5OnForm, WhatCannotBeDrawnShowsTheMarkOnlyOnTheOwnCanvas) {
     const std::vector<TRefusal> cases = {
         {TBarCodeType::Interleaved2Of5, "1234", 43,
          "the text does not fit: 4 characters need 44 pixels, the drawing area is 43 pixels wide"},
@@ -308,13 +308,13 @@ TEST_F(TBarcodeOnForm, WhatCannotBeDrawnShowsTheMarkOnlyOnTheOwnCanvas) {
     }
 }
 
-TEST_F(TBarcodeOnForm, AnEmptyTextDrawsNothingAtAll) {
+TEST_F(Interleaved2Of5OnForm, AnEmptyTextDrawsNothingAtAll) {
     Set(TBarCodeType::Interleaved2Of5, "", 300);
     EXPECT_EQ(DrawOwn().Problem, "the text is empty");
     EXPECT_TRUE(F.Ops().empty());
 }
 
-TEST_F(TBarcodeOnForm, TheOwnCanvasGetsTheSymbolAtItsCorner) {
+TEST_F(Interleaved2Of5OnForm, TheOwnCanvasGetsTheSymbolAtItsCorner) {
     Set(TBarCodeType::ITF14, "123456789012", 620);
     Bc.SetBounds(0, 0, 620, Height);
     const TDrawReport report = DrawOwn();
