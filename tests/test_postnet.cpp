@@ -71,7 +71,8 @@ TPostNetReading ReadPostNet(const std::vector<TRecordedOp>& ops) {
             r.Bars += 'H';
             checkWidth(i, r.BarWidth, rc.Width());
             if (r.HalfHeight == 0) r.HalfHeight = rc.Height();
-            if (rc.Height() != r.HalfHeight) fail(i, "half bar height " + std::to_string(rc.Height()));
+            if (rc.Height() != r.HalfHeight)
+                fail(i, "half bar height " + std::to_string(rc.Height()));
             if (i + 1 == rects.size()) {
                 fail(i, "half bar without its upper part");
                 break;
@@ -79,7 +80,8 @@ TPostNetReading ReadPostNet(const std::vector<TRecordedOp>& ops) {
             const TRecordedOp& upper = rects[++i];
             if (upper.Brush.Color != Paper || upper.Pen.Color != Paper)
                 fail(i, "upper part not in the background colour");
-            if (upper.Rect != TRect{rc.Left, top, rc.Right, rc.Top}) fail(i, "upper part misplaced");
+            if (upper.Rect != TRect{rc.Left, top, rc.Right, rc.Top})
+                fail(i, "upper part misplaced");
         }
         x = rc.Right;
         wantBar = !wantBar;
