@@ -78,8 +78,10 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o) {
                                                  " is not a Latin-1 character");
     Screen.SetPixelsPerInch(o.ScreenDpi);
     auto bc = std::make_unique<TPrintBarcode>(nullptr);
-    // Inherited properties first, then the control's own in declaration order, as a form
-    // file is read.
+    // Hidden while it is set up, so no setter redraws (and resizes) it before the sizes
+    // asked for are in place. Inherited properties first, then the control's own in
+    // declaration order, as a form file is read.
+    bc->Hide();
     bc->SetBounds(0, 0, o.WidthOpt->count() ? o.Width : bc->GetWidth(),
                   o.HeightOpt->count() ? o.Height : bc->GetHeight());
     bc->SetColor(*ParseHexColor(o.Color));
@@ -92,6 +94,7 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o) {
     if (o.AutoSizingOpt->count()) bc->SetAutoSizing(o.AutoSizing);
     if (o.MagnificationOpt->count()) bc->SetMagnification(o.Magnification);
     bc->SetBarColor(*ParseHexColor(o.BarColor));
+    bc->Show();
     return bc;
 }
 

@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 #include "platform/core/Rounding.h"
 #include "symbology/Element.h"
@@ -213,7 +215,9 @@ void DrawEAN(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
                    std::to_string(length));
         return;
     }
-    Ctx.NoteEncoded(WithCheckDigit(Text));
+    // Only the first character goes into the frame, so the check digit may come first.
+    Text = WithCheckDigit(std::move(Text));
+    Ctx.NoteEncoded(Text);
 
     if (Ctx.Owner.OwnerKind() == TOwnerKind::Screen && Ctx.Owner.GetAutoSizing()) {
         ResolutionFrame(Canvas, Ctx, ean, Text);
@@ -221,7 +225,6 @@ void DrawEAN(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
         return;
     }
 
-    Text = WithCheckDigit(std::move(Text));
     Ctx.CharCount = static_cast<int>(Text.size());
     Ctx.CursorX = 0;
 

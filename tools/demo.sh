@@ -15,3 +15,12 @@ render() {  # name, then the options
 
 echo "Rendering samples into $out/:"
 render code39 --type Code39 --text "CODE 39-2026" --width 420 --height 90 --dpi 300
+render interleaved2of5 --type Interleaved2Of5 --text 1234567890 --width 300 --height 90 --dpi 300
+render itf14 --type ITF14 --text 1540014128876 --width 380 --height 110 --dpi 300
+render code128 --type Code128 --text "Code 128 / 2026" --dpi 300
+render ean128 --type EAN128 --text 01123456789012311712312510ABC123 --magnification 0.4 --dpi 300
+render ean13 --type EAN13 --text 400638133393 --dpi 300
+render upca --type EAN13 --text 003600029145 --dpi 300
+render ean8 --type EAN8 --text 9638507 --dpi 300
+render postnet --type PostNetZipPlus4 --text 123456789 --dpi 300
+render fima --type FIMA --text "" --dpi 300

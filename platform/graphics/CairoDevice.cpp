@@ -86,14 +86,13 @@ void TCairoDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font
     const TRect cellRect{at.X, at.Y, at.X + cell.Width, at.Y + cell.Height};
     if (brush.Style == TBrushStyle::bsSolid) Fill(cellRect, brush.Color, clip);
     cairo_save(Cr);
-    // Glyphs may reach a little past their cell, so the clip is set only where it matters.
-    if (cellRect.Intersect(clip) != cellRect) {
-        cairo_rectangle(Cr, clip.Left, clip.Top, clip.Width(), clip.Height());
-        cairo_clip(Cr);
-    }
+    // Ink may reach a little past the cell (italics, some accents), never past the clip.
+    cairo_rectangle(Cr, clip.Left, clip.Top, clip.Width(), clip.Height());
+    cairo_clip(Cr);
     cairo_set_font_face(Cr, resolved.Face);
     cairo_set_font_size(Cr, resolved.Metrics.EmPixels);
     if (IsImage) cairo_set_font_options(Cr, ImageFontOptions());
+    // Very large glyphs are filled as paths, which take the context's antialiasing.
     cairo_set_antialias(Cr, CAIRO_ANTIALIAS_GRAY);
     SetColor(Cr, font.Color);
     cairo_move_to(Cr, at.X, at.Y + resolved.Metrics.Ascent);

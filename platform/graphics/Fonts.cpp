@@ -4,9 +4,12 @@
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -21,8 +24,24 @@ namespace barcd {
 
 namespace {
 
+// The families text is pinned to, and the stem of their file names in fonts-liberation2.
+struct TPinnedFamily {
+    std::string_view Family;
+    std::string_view FileStem;
+};
+constexpr std::array<TPinnedFamily, 3> PinnedFamilies = {{
+    {"Liberation Sans", "LiberationSans"},
+    {"Liberation Serif", "LiberationSerif"},
+    {"Liberation Mono", "LiberationMono"},
+}};
+
+// Version 2 and later (fonts-liberation2); version 1 has other outlines under the same names.
+// Fontconfig gives the version as 16.16 fixed point.
+constexpr int MinimumFontVersion = 0x20000;
+
 struct TPinnedFace {
-    std::string File;
+    std::string File;     // the pinned file; empty when it is not installed
+    std::string Problem;  // why text does not use the pinned face; empty when it does
     cairo_font_face_t* Face = nullptr;
     // Vertical design metrics of the face: the text cell is WinAscent + WinDescent units high.
     int UnitsPerEm = 2048;
@@ -37,28 +56,52 @@ std::string Lower(std::string_view s) {
     return out;
 }
 
-void ReadDesignMetrics(TPinnedFace& face) {
-    FT_Library library;
-    if (FT_Init_FreeType(&library) != 0) return;
-    FT_Face ft;
-    if (FT_New_Face(library, face.File.c_str(), 0, &ft) == 0) {
-        face.UnitsPerEm = ft->units_per_EM ? ft->units_per_EM : 2048;
-        auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
-        if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
-            face.WinAscent = os2->usWinAscent;
-            face.WinDescent = os2->usWinDescent;
-        } else {
-            face.WinAscent = ft->ascender;
-            face.WinDescent = -ft->descender;
-        }
-        FT_Done_Face(ft);
-    }
-    FT_Done_FreeType(library);
+std::string StyleName(bool bold, bool italic) {
+    if (bold) return italic ? "BoldItalic" : "Bold";
+    return italic ? "Italic" : "Regular";
 }
 
-// Asks fontconfig for the pinned family and accepts only that family, so a missing font
-// package shows up instead of silently drawing another face.
-std::string FindFaceFile(const std::string& family, bool bold, bool italic, bool* exact) {
+std::string_view FileStemOf(const std::string& family) {
+    for (const auto& pinned : PinnedFamilies)
+        if (pinned.Family == family) return pinned.FileStem;
+    return {};
+}
+
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Lists the installed faces of the family and keeps only the pinned file. No substitution
+// rules take part, so every machine draws the same face or says that it cannot.
+std::string FindPinnedFile(const std::string& family, const std::string& fileName) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_FONTVERSION, nullptr);
+    FcFontSet* fonts = FcFontList(nullptr, pattern, objects);
+    std::string best;
+    int bestVersion = 0;
+    for (int i = 0; fonts && i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        int version = 0;
+        if (FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        FcPatternGetInteger(fonts->fonts[i], FC_FONTVERSION, 0, &version);
+        const std::string path = reinterpret_cast<const char*>(file);
+        if (BaseName(path) != fileName || version < MinimumFontVersion) continue;
+        // Newest first, then the path, so the choice never depends on listing order.
+        if (best.empty() || version > bestVersion || (version == bestVersion && path < best)) {
+            best = path;
+            bestVersion = version;
+        }
+    }
+    if (fonts) FcFontSetDestroy(fonts);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return best;
+}
+
+// What fontconfig would give instead, for drawing something when the pinned face is missing.
+std::string FindSubstituteFile(const std::string& family, bool bold, bool italic) {
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -68,57 +111,87 @@ std::string FindFaceFile(const std::string& family, bool bold, bool italic, bool
     FcResult result;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     std::string file;
-    *exact = false;
     if (match) {
         FcChar8* value = nullptr;
         if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
             file = reinterpret_cast<const char*>(value);
-        if (FcPatternGetString(match, FC_FAMILY, 0, &value) == FcResultMatch)
-            *exact = Lower(reinterpret_cast<const char*>(value)) == Lower(family);
         FcPatternDestroy(match);
     }
     FcPatternDestroy(pattern);
     return file;
 }
 
+// One FreeType library for all faces, with the classic TrueType interpreter: it hints stems
+// across as well as up and down, so small digits come out with whole-pixel stems, as on the
+// platform's screens. Set here rather than taken from the environment, so it is the same
+// everywhere.
+FT_Library Library() {
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) return static_cast<FT_Library>(nullptr);
+        FT_UInt interpreter = TT_INTERPRETER_VERSION_35;
+        FT_Property_Set(lib, "truetype", "interpreter-version", &interpreter);
+        return lib;
+    }();
+    return library;
+}
+
+// Loads the file into face; false when FreeType cannot read it.
+bool LoadFace(TPinnedFace& face, const std::string& file) {
+    FT_Library library = Library();
+    FT_Face ft = nullptr;
+    if (!library || file.empty() || FT_New_Face(library, file.c_str(), 0, &ft) != 0) return false;
+    face.UnitsPerEm = ft->units_per_EM ? ft->units_per_EM : 2048;
+    auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+    if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
+        face.WinAscent = os2->usWinAscent;
+        face.WinDescent = os2->usWinDescent;
+    } else {
+        face.WinAscent = ft->ascender;
+        face.WinDescent = -ft->descender;
+    }
+    // The cache keeps every face for the life of the process, so ft is never released.
+    face.Face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
+    return true;
+}
+
 class TFontCache {
 public:
     const TPinnedFace& Get(const TFont& font) {
         std::string family = PinnedFamily(font.Name);
-        bool bold = font.IsBold();
-        bool italic = (font.Style & fsItalic) != 0;
+        const bool bold = font.IsBold();
+        const bool italic = (font.Style & fsItalic) != 0;
         std::lock_guard lock(Mutex);
         auto key = std::make_tuple(family, bold, italic);
         auto it = Faces.find(key);
         if (it != Faces.end()) return it->second;
+
         TPinnedFace face;
-        bool exact = false;
-        face.File = FindFaceFile(family, bold, italic, &exact);
-        if (!exact && !Warned) {
-            Warned = true;
-            std::fprintf(stderr, "barcd: the font \"%s\" is not installed; text uses %s\n",
-                         family.c_str(), face.File.empty() ? "no font" : face.File.c_str());
+        const std::string fileName = std::string(FileStemOf(family)) + "-" +
+                                     StyleName(bold, italic) + ".ttf";
+        face.File = FindPinnedFile(family, fileName);
+        if (!face.File.empty() && !LoadFace(face, face.File)) face.File.clear();
+        if (face.File.empty()) {
+            const std::string substitute = FindSubstituteFile(family, bold, italic);
+            const bool loaded = LoadFace(face, substitute);
+            if (!loaded) {
+                face.Face = cairo_toy_font_face_create(
+                    "sans-serif", italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+                    bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+            }
+            face.Problem = "the font " + fileName + " (" + family + " " +
+                           StyleName(bold, italic) +
+                           ", version 2 or later, from fonts-liberation2) is not installed; "
+                           "text is drawn in " +
+                           (loaded ? substitute : std::string("a fallback face"));
+            std::fprintf(stderr, "barcd: %s\n", face.Problem.c_str());
         }
-        if (!face.File.empty()) {
-            ReadDesignMetrics(face);
-            FcPattern* p = FcPatternCreate();
-            FcPatternAddString(p, FC_FILE, reinterpret_cast<const FcChar8*>(face.File.c_str()));
-            FcPatternAddInteger(p, FC_INDEX, 0);
-            face.Face = cairo_ft_font_face_create_for_pattern(p);
-            FcPatternDestroy(p);
-        } else {
-            face.Face = cairo_toy_font_face_create("sans-serif", CAIRO_FONT_SLANT_NORMAL,
-                                                   bold ? CAIRO_FONT_WEIGHT_BOLD
-                                                        : CAIRO_FONT_WEIGHT_NORMAL);
-        }
-        if (!exact) face.File.clear();
         return Faces.emplace(key, face).first->second;
     }
 
 private:
     std::mutex Mutex;
     std::map<std::tuple<std::string, bool, bool>, TPinnedFace> Faces;
-    bool Warned = false;
 };
 
 TFontCache& Cache() {
@@ -153,6 +226,8 @@ std::string PinnedFamily(std::string_view requestedName) {
 
 std::string ResolvedFontFile(const TFont& font) { return Cache().Get(font).File; }
 
+std::string FontProblem(const TFont& font) { return Cache().Get(font).Problem; }
+
 TFontMetrics GetFontMetrics(const TFont& font) { return MetricsFor(font, Cache().Get(font)); }
 
 TCairoFont ResolveCairoFont(const TFont& font) {
@@ -164,6 +239,7 @@ cairo_font_options_t* ImageFontOptions() {
     static cairo_font_options_t* options = [] {
         cairo_font_options_t* o = cairo_font_options_create();
         cairo_font_options_set_antialias(o, CAIRO_ANTIALIAS_GRAY);
+        cairo_font_options_set_subpixel_order(o, CAIRO_SUBPIXEL_ORDER_DEFAULT);
         cairo_font_options_set_hint_style(o, CAIRO_HINT_STYLE_FULL);
         cairo_font_options_set_hint_metrics(o, CAIRO_HINT_METRICS_ON);
         return o;

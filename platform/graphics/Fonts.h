@@ -18,6 +18,8 @@ struct TFontMetrics {
 std::string PinnedFamily(std::string_view requestedName);
 // The font file a font resolves to; empty when the pinned face is not installed.
 std::string ResolvedFontFile(const TFont& font);
+// Why text in this font is not drawn in its pinned face; empty when it is.
+std::string FontProblem(const TFont& font);
 
 TFontMetrics GetFontMetrics(const TFont& font);
 // Width of the text's advance and height of its cell, in pixels, as drawn on an image.

@@ -89,6 +89,10 @@ std::optional<TDecoded> DecodeWithZbar(const std::string& imagePath) {
 
 std::optional<TDecoded> DecodeWithZxing(const std::string& imagePath) {
     TCommandResult r = RunCommand("ZXingReader " + ShellQuote(imagePath));
+    // ZXingReader 1.4 can abort on an assertion while trying downscaled copies of large
+    // images; reading at full size only is then the fair test.
+    if (r.ExitCode != 0 || r.Out.find("Text:") == std::string::npos)
+        r = RunCommand("ZXingReader -noscale " + ShellQuote(imagePath));
     if (r.ExitCode != 0) return std::nullopt;
     TDecoded d;
     bool found = false;
