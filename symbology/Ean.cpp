@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/core/Rounding.h"
+#include "symbology/CheckDigit.h"
 #include "symbology/Element.h"
 
 namespace barcd {
@@ -57,16 +58,8 @@ bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
 // Appends the check digit to a 12- or 7-character text; weights 3 and 1 from the right.
 std::string WithCheckDigit(std::string Text) {
     const std::size_t n = Text.size();
-    if (n != 12 && n != 7) return Text;
-    int sum = 0;
-    int weight = n == 12 ? 1 : 3;
-    for (char ch : Text) {
-        sum += (static_cast<unsigned char>(ch) - 48) * weight;
-        weight = 4 - weight;
-    }
-    int check = 10 - Mod(sum, 10);  // a negative sum gives values above 10, drawn as they come
-    if (check == 10) check = 0;
-    Text += static_cast<char>(48 + check);
+    if (n == 12) Text += Mod10CheckCharacter(Text, 1, 3);
+    if (n == 7) Text += Mod10CheckCharacter(Text, 3, 1);
     return Text;
 }
 

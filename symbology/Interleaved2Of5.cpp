@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/core/Rounding.h"
+#include "symbology/CheckDigit.h"
 #include "symbology/Element.h"
 
 namespace barcd {
@@ -147,16 +148,8 @@ void DrawITF14(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
                    std::to_string(length));
         return;
     }
-    if (length == 12) {
-        // Weights 1, 3, 1, 3... from the first character. Characters other than digits count
-        // by their code too, so the check may come out above 9 and encode as all narrow.
-        int sum = 0;
-        for (int i = 0; i < 12; ++i)
-            sum += (static_cast<unsigned char>(Text[i]) - 48) * (i % 2 == 0 ? 1 : 3);
-        int check = 10 - Mod(sum, 10);
-        if (check == 10) check = 0;
-        Text += static_cast<char>(48 + check);
-    }
+    // A check character above '9' (from characters other than digits) encodes as all narrow.
+    if (length == 12) Text += Mod10CheckCharacter(Text, 1, 3);
     if (Text.size() == 13) Text = "0" + Text;
     DrawInterleaved2Of5(std::move(Text), Canvas, Ctx);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/core/Rounding.h"
+#include "symbology/CheckDigit.h"
 #include "symbology/Element.h"
 
 namespace barcd {
@@ -43,16 +44,6 @@ TPostNetSizes PostNetSizes(const TBarDrawContext& Ctx) {
     s.FullHeight = Div(Ctx.PixelsPerInchY + 4, 8);
     s.HalfHeight = Div(Ctx.PixelsPerInchY + 10, 20);
     return s;
-}
-
-// Every character counts with its code less that of '0', digit or not.
-std::string WithCheckCharacter(std::string Text) {
-    int sum = 0;
-    for (char ch : Text) sum += static_cast<unsigned char>(ch) - '0';
-    int d = 10 - Mod(sum, 10);
-    if (d == 10) d = 0;
-    Text += static_cast<char>('0' + d);
-    return Text;
 }
 
 void PaintPostNetElement(TCanvas& Canvas, TBarDrawContext& Ctx, const TPostNetSizes& Sizes,
@@ -96,7 +87,7 @@ void DrawPostNet(std::string Text, TCanvas& Canvas, int DigitCount, TBarDrawCont
         return;
     }
     // Only a text longer than its digit count is taken to carry its check digit already.
-    if (DigitCount >= static_cast<int>(Text.size())) Text = WithCheckCharacter(std::move(Text));
+    if (DigitCount >= static_cast<int>(Text.size())) Text += Mod10CheckCharacter(Text, 1, 1);
     Ctx.NoteEncoded(Text);
 
     const TPostNetSizes sizes = PostNetSizes(Ctx);
