@@ -76,17 +76,24 @@ const TSurface& FullColour() {
     return surface;
 }
 
-// A 600 dpi letter-sized page, mostly white, with a dozen symbols in two colours.
+// A 600 dpi letter-sized page, mostly white, with a dozen symbols.
+TSurface MakePage(bool colourRule) {
+    TSurface s(5000, 6600, 0xFFFFFF);
+    for (int i = 0; i < 12; ++i) {
+        const int top = 300 + i * 520;
+        DrawBars(s, 400, top, 4600, top + 400, 10);
+    }
+    if (colourRule) s.Fill(400, 6400, 4600, 6420, 0x0000C0);  // takes it off 1-bit to a palette
+    return s;
+}
+
 const TSurface& Page() {
-    static const TSurface surface = [] {
-        TSurface s(5000, 6600, 0xFFFFFF);
-        for (int i = 0; i < 12; ++i) {
-            const int top = 300 + i * 520;
-            DrawBars(s, 400, top, 4600, top + 400, 10);
-        }
-        s.Fill(400, 6400, 4600, 6420, 0x0000C0);  // a coloured rule keeps it off 1-bit
-        return s;
-    }();
+    static const TSurface surface = MakePage(false);
+    return surface;
+}
+
+const TSurface& ColourPage() {
+    static const TSurface surface = MakePage(true);
     return surface;
 }
 
@@ -106,6 +113,7 @@ void Encode(benchmark::State& state, const TSurface& surface) {
 void BM_EncodeBarcode(benchmark::State& state) { Encode(state, Barcode()); }
 void BM_EncodeFullColour(benchmark::State& state) { Encode(state, FullColour()); }
 void BM_EncodePage(benchmark::State& state) { Encode(state, Page()); }
+void BM_EncodeColourPage(benchmark::State& state) { Encode(state, ColourPage()); }
 
 void BM_ChooseColorTypePage(benchmark::State& state) {
     const TPngImage image = Page().Image();
@@ -122,6 +130,7 @@ void BM_ChooseColorTypeFullColour(benchmark::State& state) {
 BENCHMARK(BM_EncodeBarcode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeFullColour)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodePage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeColourPage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseColorTypePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChooseColorTypeFullColour)->Unit(benchmark::kMicrosecond);
 

@@ -1,11 +1,14 @@
 #include "platform/graphics/PngWriter.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -135,7 +138,8 @@ void ExpectRoundTrip(const TTestImage& source, const std::vector<std::uint8_t>& 
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
-            const std::uint32_t got = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+            const std::uint32_t got =
+                (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
             if (got != source.At(x, y) && mismatches++ < 5)
                 ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": wrote "
                               << source.At(x, y) << ", read " << got;
@@ -167,7 +171,8 @@ const std::vector<TColourCase>& ColourCases() {
          TPngColorType::Gray1, 0, 1, 0},
         {"BlueOnWhite", [](int n) { return n % 3 == 0 ? 0x0000FFu : 0xFFFFFFu; },
          TPngColorType::Palette, 3, 1, 2},
-        {"BlackWhiteRed", Cycle(3, [](int i) { return i == 0 ? 0u : i == 1 ? 0xFFFFFFu : 0xFF0000u; }),
+        {"BlackWhiteRed",
+         Cycle(3, [](int i) { return i == 0 ? 0u : i == 1 ? 0xFFFFFFu : 0xFF0000u; }),
          TPngColorType::Palette, 3, 2, 3},
         {"FourColours", Cycle(4, Colour), TPngColorType::Palette, 3, 2, 4},
         {"FiveColours", Cycle(5, Colour), TPngColorType::Palette, 3, 4, 5},
@@ -348,7 +353,8 @@ TEST(PngWriterTest, WrittenFileReadsBackWithOtherTools) {
          "17 40 4 3", true},
         {"gray", [](int x, int y) { return Gray(x * 10 + y); }, "8-bit grayscale", "17 40 8 0",
          false},
-        {"gradient", [](int x, int y) { return (std::uint32_t(x * 15) << 16) | (y * 6) << 8 | 0x80; },
+        {"gradient",
+         [](int x, int y) { return (std::uint32_t(x * 15) << 16) | (y * 6) << 8 | 0x80; },
          "8-bit/color RGB", "17 40 8 2", false},
     };
     const std::string scriptPath = ::testing::TempDir() + "png_writer_check.py";
@@ -371,7 +377,8 @@ TEST(PngWriterTest, WrittenFileReadsBackWithOtherTools) {
                   std::string::npos)
             << fileSays;
 
-        const std::string pythonSays = RunCommand("python3 '" + scriptPath + "' '" + path + "' 2>&1");
+        const std::string pythonSays =
+            RunCommand("python3 '" + scriptPath + "' '" + path + "' 2>&1");
         ASSERT_EQ(pythonSays.rfind(c.PythonSays, 0), 0u) << pythonSays;
         const std::string filters = pythonSays.substr(std::string(c.PythonSays).size() + 1);
         if (c.Unfiltered) {

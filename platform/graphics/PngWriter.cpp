@@ -14,9 +14,9 @@ namespace barcd {
 
 namespace {
 
-// Level 6 costs several times the time of level 1 and saves little on bar images, whose rows
-// repeat; see bench/bench_png.cpp.
-constexpr int CompressionLevel = 1;
+// Measured in bench/bench_png.cpp: level 6 takes 1.5 to 2 times as long as level 3 for files at
+// most half the size, and larger ones on some pages; levels 1 and 2 blow up on palette pages.
+constexpr int CompressionLevel = 3;
 
 constexpr std::uint32_t Black = 0x000000;
 constexpr std::uint32_t White = 0xFFFFFF;
@@ -53,10 +53,13 @@ public:
         return Indexes[slot];
     }
 
-    // Index of a colour known to be in the table.
+    // Index of a colour met by Add; 0 for any other (pixels changed since), never a hang.
     int Find(std::uint32_t color) const {
         std::size_t slot = Hash(color);
-        while (Keys[slot] != color) slot = (slot + 1) & (Slots - 1);
+        while (Keys[slot] != color) {
+            if (Keys[slot] == Empty) return 0;
+            slot = (slot + 1) & (Slots - 1);
+        }
         return Indexes[slot];
     }
 
@@ -96,8 +99,11 @@ void Analyse(const TPngImage& image, TColorAnalysis& result) {
     index.Add(previous);
     bool blackAndWhite = previous == Black || previous == White;
     bool gray = IsGray(previous);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * 4;
     for (int y = 0; y < image.Height; ++y) {
         const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
+        // Bars repeat row after row; a repeated row has no new colours.
+        if (y > 0 && std::memcmp(row, row - image.Stride, rowBytes) == 0) continue;
         for (int x = 0; x < image.Width; ++x) {
             const std::uint32_t color = PixelAt(row, x);
             if (color == previous) continue;
@@ -288,9 +294,12 @@ bool WriteWithLibpng(png_structp png, png_infop info, const TPngImage& image,
     png_set_compression_level(png, CompressionLevel);
 
     png_write_info(png, info);
+    const std::size_t sourceBytes = static_cast<std::size_t>(image.Width) * 4;
     for (int y = 0; y < image.Height; ++y) {
-        ConvertRow(image.Data + static_cast<std::size_t>(y) * image.Stride, image.Width, analysis,
-                   rowBuffer);
+        const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
+        // libpng leaves the row it is given untouched, so a repeated row is converted once.
+        if (y == 0 || std::memcmp(row, row - image.Stride, sourceBytes) != 0)
+            ConvertRow(row, image.Width, analysis, rowBuffer);
         png_write_row(png, rowBuffer);
     }
     png_write_end(png, nullptr);
