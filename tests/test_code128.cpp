@@ -80,16 +80,8 @@ void ExpectSymbol(const std::vector<TRecordedOp>& ops, const TSymbol& s) {
     EXPECT_EQ(x - s.Left, WidthOf(s));
 }
 
-class Code128Test : public ::testing::Test {
+class Code128Test : public TDefaultDisplayTest {
 protected:
-    void SetUp() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
-    }
-    void TearDown() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
-    }
     // Type first: the magnification setter only takes values for these types.
     void Configure(bool ean128, const std::string& text, double magnification, bool clearZone) {
         bc.SetBarCodeType(ean128 ? TBarCodeType::EAN128 : TBarCodeType::Code128);
@@ -189,12 +181,8 @@ TEST_F(Code128Test, OtherTargetsDrawAtTheirResolutionWithoutResizing) {
     for (bool autoPosition : {false, true}) {
         SCOPED_TRACE(autoPosition ? "printer, AutoPosition" : "printer");
         bc.SetAutoPosition(autoPosition);
-        TCanvas& printer = Printer().GetCanvas();
-        TCanvasDevice* idle = printer.GetDevice();
-        TRecordingDevice page(20000, 20000, 600, 600);
-        printer.SetDevice(&page);
-        bc.DrawBarCode(&printer, 0);
-        printer.SetDevice(idle);
+        TPrinterRecording page;
+        bc.DrawBarCode(&page.Canvas(), 0);
         // 23.622 pixels per module at 600 ppi.
         ExpectSymbol(page.Ops(), {"1234", false, 24, 768, 10, autoPosition ? 600 : 96,
                                   autoPosition ? 300 : 48});

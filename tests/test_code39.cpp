@@ -149,12 +149,8 @@ TEST(Code39Test, TextTooLongGivesTheMarkOnlyOnTheOwnCanvas) {
         EXPECT_NE(report.Problem.find("does not fit"), std::string::npos);
 
         // On the printer nothing at all.
-        TCanvas& printer = Printer().GetCanvas();
-        TCanvasDevice* idle = printer.GetDevice();
-        TRecordingDevice page(10000, 10000, 96, 96);
-        printer.SetDevice(&page);
-        bc.DrawBarCode(&printer, 0);
-        printer.SetDevice(idle);
+        TPrinterRecording page;
+        bc.DrawBarCode(&page.Canvas(), 0);
         EXPECT_TRUE(page.Ops().empty()) << c.text;
         Printer().SetResolution(600);
     }

@@ -1,7 +1,6 @@
 // EAN-13, EAN-8 and UPC-A drawn by the real tool and read back by zbarimg and ZXingReader.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "tests/support/TestSupport.h"
@@ -9,30 +8,6 @@
 using namespace barcd::test;
 
 namespace {
-
-// ZXingReader 1.4 aborts on an assertion when it finds a linear symbol in a large image and
-// again in its downscaled copy (zxing-cpp issue 740, fixed in later releases). Such an image
-// is read once more without the downscaled copy.
-std::optional<TDecoded> ReadWithZxing(const std::string& png) {
-    if (auto decoded = DecodeWithZxing(png)) return decoded;
-    TCommandResult r = RunCommand("ZXingReader -noscale " + ShellQuote(png));
-    if (r.ExitCode != 0) return std::nullopt;
-    TDecoded d;
-    std::istringstream lines(r.Out);
-    std::string line;
-    auto value = [&line] {
-        std::string v = line.substr(line.find(':') + 1);
-        v.erase(0, v.find_first_not_of(" \t"));
-        if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        return v;
-    };
-    while (std::getline(lines, line)) {
-        if (line.rfind("Text:", 0) == 0) d.Text = value();
-        if (line.rfind("Format:", 0) == 0) d.Symbology = value();
-    }
-    if (d.Text.empty()) return std::nullopt;
-    return d;
-}
 
 // UPC-A is EAN-13 with a leading 0; decoders may give it as 12 digits under its own name.
 std::string AsEan(const TDecoded& d) {
@@ -73,11 +48,13 @@ TEST_P(EanDecodeTest, BothDecodersReadTheFullNumber) {
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
 
         const auto zbar = DecodeWithZbar(png);
-        const auto zxing = ReadWithZxing(png);
+        const auto zxing = DecodeWithZxing(png);
         ASSERT_TRUE(zbar.has_value()) << "zbarimg found nothing in " << png;
         ASSERT_TRUE(zxing.has_value()) << "ZXingReader found nothing in " << png;
         for (const TDecoded* d : {&*zbar, &*zxing}) {
-            if (!(c.UpcA && d->Symbology == "UPC-A")) EXPECT_EQ(d->Symbology, c.Symbology) << png;
+            if (!(c.UpcA && d->Symbology == "UPC-A")) {
+                EXPECT_EQ(d->Symbology, c.Symbology) << png;
+            }
             EXPECT_EQ(AsEan(*d), c.Symbol) << png;
         }
     }
@@ -95,7 +72,7 @@ TEST(EanDecode, OwnCanvasAtScreenResolutionReads) {
     const auto zbar = DecodeWithZbar(png);
     ASSERT_TRUE(zbar.has_value());
     EXPECT_EQ(zbar->Text, "4006381333931");
-    const auto zxing = ReadWithZxing(png);
+    const auto zxing = DecodeWithZxing(png);
     ASSERT_TRUE(zxing.has_value());
     EXPECT_EQ(zxing->Text, "4006381333931");
 }

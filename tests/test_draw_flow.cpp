@@ -14,17 +14,12 @@ using namespace barcd::test;
 
 namespace {
 
-class DrawFlowTest : public ::testing::Test {
+class DrawFlowTest : public TDefaultDisplayTest {
 protected:
     void SetUp() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
+        TDefaultDisplayTest::SetUp();
         bc.SetBarCodeType(TBarCodeType::Code39);
         bc.SetBounds(96, 48, 1000, 50);
-    }
-    void TearDown() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
     }
     TDrawReport Draw(TObject* target, int resolution) {
         TDrawReport report;
@@ -111,13 +106,8 @@ TEST_F(DrawFlowTest, AutoPositionConvertsTheOriginToTargetPixels) {
     bc.SetClearZone(false);  // the first element is then the start character's first bar
     for (bool autoPosition : {false, true}) {
         bc.SetAutoPosition(autoPosition);
-        // The real printer canvas, recorded by lending it a recording device.
-        TCanvas& printerCanvas = Printer().GetCanvas();
-        TCanvasDevice* idle = printerCanvas.GetDevice();
-        TRecordingDevice recorder(20000, 20000, 600, 600);
-        printerCanvas.SetDevice(&recorder);
-        Draw(&printerCanvas, 0);
-        printerCanvas.SetDevice(idle);
+        TPrinterRecording recorder;
+        Draw(&recorder.Canvas(), 0);
         auto rects = RectsOf(recorder.Ops());
         ASSERT_FALSE(rects.empty());
         const TPoint want = autoPosition ? TPoint{600, 300} : TPoint{96, 48};

@@ -118,16 +118,8 @@ public:
     TOwnerKind OwnerKind() const override { return TOwnerKind::Report; }
 };
 
-class EanTest : public ::testing::Test {
+class EanTest : public TDefaultDisplayTest {
 protected:
-    void SetUp() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
-    }
-    void TearDown() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
-    }
 
     // Type and rule first: setting the type redraws on the own canvas, which may resize the
     // control; the bounds come last.
@@ -499,19 +491,16 @@ TEST_F(EanTest, OnlyTheOwnCanvasResizesTheControl) {
     TPaintBox box(nullptr);
     box.SetParent(&form.Form);
     box.SetBounds(0, 0, 1000, 1000);
-    TCanvas& printer = Printer().GetCanvas();
-    TCanvasDevice* idle = printer.GetDevice();
-    TRecordingDevice printed(20000, 20000, 600, 600);
-    printer.SetDevice(&printed);
+    TPrinterRecording printed;
     TRecordingCanvas plain(300);
-    for (TObject* target : {static_cast<TObject*>(&plain.Canvas), static_cast<TObject*>(&printer),
-                            static_cast<TObject*>(&form.Form), static_cast<TObject*>(&box)}) {
+    for (TObject* target :
+         {static_cast<TObject*>(&plain.Canvas), static_cast<TObject*>(&printed.Canvas()),
+          static_cast<TObject*>(&form.Form), static_cast<TObject*>(&box)}) {
         TDrawReport report;
         bc.DrawBarCode(target, 0, report);
         EXPECT_EQ(report.Problem, "");
         EXPECT_EQ(bc.BoundsRect(), (TRect{0, 0, 200, 150}));
     }
-    printer.SetDevice(idle);
     // The printer's canvas drew at its own 600 dpi: module 8.
     ASSERT_FALSE(printed.Ops().empty());
     EXPECT_EQ(printed.Ops()[0].Rect, (TRect{0, 0, 113 * 8, 66 * 8}));

@@ -54,17 +54,12 @@ TFimReading ReadFim(const std::vector<TRecordedOp>& ops) {
     return r;
 }
 
-class FimTest : public ::testing::Test {
+class FimTest : public TDefaultDisplayTest {
 protected:
     void SetUp() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
+        TDefaultDisplayTest::SetUp();
         bc.SetBarColor(Ink);
         bc.SetColor(Paper);
-    }
-    void TearDown() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
     }
 
     // Setting the type repaints the control on its own canvas and resizes it; bounds after.
@@ -75,14 +70,9 @@ protected:
 
     // The printer's canvas, recorded by lending it a recording device of the page's size.
     std::vector<TRecordedOp> DrawOnPrinter() {
-        TCanvas& printerCanvas = Printer().GetCanvas();
-        TCanvasDevice* idle = printerCanvas.GetDevice();
-        TRecordingDevice recorder(Printer().GetPageWidth(), Printer().GetPageHeight(),
-                                  Printer().GetResolutionX(), Printer().GetResolutionY());
-        printerCanvas.SetDevice(&recorder);
-        bc.DrawBarCode(&printerCanvas, 0);
-        printerCanvas.SetDevice(idle);
-        return recorder.Ops();
+        TPrinterRecording page;
+        bc.DrawBarCode(&page.Canvas(), 0);
+        return page.Ops();
     }
 
     TPrintBarcode bc{nullptr};

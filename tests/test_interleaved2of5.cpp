@@ -296,13 +296,9 @@ TEST_F(Interleaved2Of5OnForm, WhatCannotBeDrawnShowsTheMarkOnlyOnTheOwnCanvas) {
         EXPECT_EQ(Draw(plain).Problem, c.Reason);
         EXPECT_TRUE(plain.Ops().empty());
 
-        TCanvas& printer = Printer().GetCanvas();
-        TCanvasDevice* before = printer.GetDevice();
-        TRecordingDevice onPrinter(20000, 20000, 600, 600);
-        printer.SetDevice(&onPrinter);
+        test::TPrinterRecording onPrinter;
         TDrawReport printed;
-        Bc.DrawBarCode(&printer, 0, printed);
-        printer.SetDevice(before);
+        Bc.DrawBarCode(&onPrinter.Canvas(), 0, printed);
         EXPECT_EQ(printed.Problem, c.Reason);
         EXPECT_TRUE(onPrinter.Ops().empty());
     }

@@ -91,18 +91,13 @@ TPostNetReading ReadPostNet(const std::vector<TRecordedOp>& ops) {
     return r;
 }
 
-class PostNetTest : public ::testing::Test {
+class PostNetTest : public TDefaultDisplayTest {
 protected:
     void SetUp() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
+        TDefaultDisplayTest::SetUp();
         bc.SetBarColor(Ink);
         bc.SetColor(Paper);
         bc.SetBounds(0, 0, 200, 50);
-    }
-    void TearDown() override {
-        Screen.SetPixelsPerInch(96);
-        Printer().SetResolution(600);
     }
 
     TDrawReport DrawOn(TRecordingCanvas& target, TBarCodeType type, const std::string& text,
@@ -205,14 +200,10 @@ TEST_F(PostNetTest, SizesComeFromTheResolution) {
 
 TEST_F(PostNetTest, PrinterCanvasDrawsAtThePrintersResolution) {
     Printer().SetResolution(600);
-    TCanvas& printerCanvas = Printer().GetCanvas();
-    TCanvasDevice* idle = printerCanvas.GetDevice();
-    TRecordingDevice recorder(6000, 6000, 600, 600);
-    printerCanvas.SetDevice(&recorder);
+    TPrinterRecording recorder;
     bc.SetBarCodeType(TBarCodeType::PostnetZip);
     bc.SetText("12345");
-    bc.DrawBarCode(&printerCanvas, 96);  // the printer's own resolution wins
-    printerCanvas.SetDevice(idle);
+    bc.DrawBarCode(&recorder.Canvas(), 96);  // the printer's own resolution wins
 
     const TPostNetReading r = ReadPostNet(recorder.Ops());
     ASSERT_EQ(r.Error, "");

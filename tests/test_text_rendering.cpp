@@ -121,7 +121,9 @@ TEST(TextRendering, NothingIsDrawnPastTheClip) {
     canvas.TextOut(4, 4, "88");
     for (int y = 0; y < 80; ++y)
         for (int x = 0; x < 120; ++x)
-            if (x >= 30 || y >= 20) ASSERT_EQ(image.PixelAt(x, y), Paper) << x << "," << y;
+            if (x >= 30 || y >= 20) {
+                ASSERT_EQ(image.PixelAt(x, y), Paper) << x << "," << y;
+            }
     EXPECT_EQ(image.PixelAt(29, 5), Yellow);  // the cell, above the digits
 }
 

@@ -8,7 +8,26 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/controls/Screen.h"
+#include "platform/printer/Printer.h"
+
 namespace barcd::test {
+
+void TDefaultDisplayTest::ResetDisplay() {
+    Screen.SetPixelsPerInch(96);
+    Printer().SetResolution(600);
+}
+
+TPrinterRecording::TPrinterRecording()
+    : Device(Printer().GetPageWidth(), Printer().GetPageHeight(), Printer().GetResolutionX(),
+             Printer().GetResolutionY()),
+      Idle(Printer().GetCanvas().GetDevice()) {
+    Printer().GetCanvas().SetDevice(&Device);
+}
+
+TPrinterRecording::~TPrinterRecording() { Printer().GetCanvas().SetDevice(Idle); }
+
+TCanvas& TPrinterRecording::Canvas() { return Printer().GetCanvas(); }
 
 std::vector<TRecordedOp> RectsOf(const std::vector<TRecordedOp>& ops) {
     std::vector<TRecordedOp> rects;

@@ -5,11 +5,22 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/controls/Controls.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RecordingDevice.h"
 
 namespace barcd::test {
+
+// The screen at 96 pixels per inch and the printer at 600, as a fresh host has them, before
+// and after each test.
+class TDefaultDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetDisplay(); }
+    void TearDown() override { ResetDisplay(); }
+    static void ResetDisplay();
+};
 
 // A canvas that records, at a chosen resolution.
 struct TRecordingCanvas {
@@ -29,6 +40,20 @@ struct TRecordingForm {
     TRecordingDevice Device;
     TForm Form;
     const std::vector<TRecordedOp>& Ops() const { return Device.Ops(); }
+};
+
+// For its lifetime the printer's canvas draws into a recording of the printer's page (its
+// size and resolution), so a test sees what lands on "the printer's canvas".
+class TPrinterRecording {
+public:
+    TPrinterRecording();
+    ~TPrinterRecording();
+    TCanvas& Canvas();
+    const std::vector<TRecordedOp>& Ops() const { return Device.Ops(); }
+    TRecordingDevice Device;
+
+private:
+    TCanvasDevice* Idle;
 };
 
 std::vector<TRecordedOp> RectsOf(const std::vector<TRecordedOp>& ops);
