@@ -99,10 +99,7 @@ void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) 
 
     const int smallest = 13 * (n + 2) + 18;
     if (smallest > Ctx.DrawWidth) {
-        DrawDoesNotFitMark(Canvas, Ctx);
-        Ctx.Refuse("the text does not fit: " + std::to_string(n) + " characters need " +
-                   std::to_string(smallest) + " pixels, the drawing area is " +
-                   std::to_string(Ctx.DrawWidth) + " pixels wide");
+        DrawMarkTooNarrow(Canvas, Ctx, n, smallest);
         return;
     }
 

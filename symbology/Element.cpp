@@ -1,5 +1,7 @@
 #include "symbology/Element.h"
 
+#include <string>
+
 namespace barcd {
 
 void SetElementColor(TCanvas& Canvas, TColor color) {
@@ -20,6 +22,13 @@ void DrawDoesNotFitMark(TCanvas& Canvas, TBarDrawContext& Ctx) {
     Canvas.Pen.Color = Ctx.Owner.GetBarColor();
     const TControl& control = Ctx.Owner.OwnerControl();
     Canvas.Rectangle(0, 0, control.GetWidth(), control.GetHeight());
+}
+
+void DrawMarkTooNarrow(TCanvas& Canvas, TBarDrawContext& Ctx, int charCount, int needed) {
+    DrawDoesNotFitMark(Canvas, Ctx);
+    Ctx.Refuse("the text does not fit: " + std::to_string(charCount) + " characters need " +
+               std::to_string(needed) + " pixels, the drawing area is " +
+               std::to_string(Ctx.DrawWidth) + " pixels wide");
 }
 
 }  // namespace barcd

@@ -12,5 +12,7 @@ void PaintElement(TCanvas& Canvas, TBarDrawContext& Ctx, bool IsBar, bool IsWide
 
 // A frame in the bar colour round the whole control, on the owner's own canvas only.
 void DrawDoesNotFitMark(TCanvas& Canvas, TBarDrawContext& Ctx);
+// The mark, telling a host that charCount characters need more pixels than DrawWidth.
+void DrawMarkTooNarrow(TCanvas& Canvas, TBarDrawContext& Ctx, int charCount, int needed);
 
 }  // namespace barcd

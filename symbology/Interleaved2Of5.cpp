@@ -112,10 +112,7 @@ void DrawInterleaved2Of5(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx
 
     const int smallest = 7 * n + 16;
     if (smallest > Ctx.DrawWidth) {
-        DrawDoesNotFitMark(Canvas, Ctx);
-        Ctx.Refuse("the text does not fit: " + std::to_string(n) + " characters need " +
-                   std::to_string(smallest) + " pixels, the drawing area is " +
-                   std::to_string(Ctx.DrawWidth) + " pixels wide");
+        DrawMarkTooNarrow(Canvas, Ctx, n, smallest);
         return;
     }
 
