@@ -210,13 +210,13 @@ void DrawEAN(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
     }
     // Only the first character goes into the frame, so the check digit may come first.
     Text = WithCheckDigit(std::move(Text));
-    Ctx.NoteEncoded(Text);
 
     if (Ctx.Owner.OwnerKind() == TOwnerKind::Screen && Ctx.Owner.GetAutoSizing()) {
         ResolutionFrame(Canvas, Ctx, ean, Text);
     } else if (!FittedFrame(Canvas, Ctx, ean, Text)) {
         return;
     }
+    Ctx.NoteEncoded(Text);
 
     Ctx.CharCount = static_cast<int>(Text.size());
     Ctx.CursorX = 0;

@@ -111,12 +111,6 @@ public:
     double Free = 1.0;
 };
 
-// A control that draws as the report element does: always the fitted rule.
-class TReportLikeBarcode : public TPrintBarcode {
-public:
-    TReportLikeBarcode() : TPrintBarcode(nullptr) {}
-    TOwnerKind OwnerKind() const override { return TOwnerKind::Report; }
-};
 
 class EanTest : public TDefaultDisplayTest {
 protected:
@@ -442,11 +436,14 @@ TEST_P(EanResolutionTest, ModuleFromResolutionAndMagnification) {
     TFreeMagnificationBarcode bc;
     bc.Free = c.Magnification;
     Configure(bc, c.Type, ean13 ? "400638133393" : "9638507", true, {3, 5, 203, 105});
-    const TDrawn d = OnCanvas(bc, c.Ppi);
+    const TColor entryBrush = 0x00FF00;
+    const TDrawn d = OnCanvas(bc, c.Ppi, entryBrush);
     const int m = c.Module;
     EXPECT_EQ(bc.BoundsRect(), (TRect{3, 5, 203, 105})) << "only the own canvas resizes";
 
     EXPECT_EQ(d.Ops.at(0).Rect, (TRect{3, 5, 3 + (ean13 ? 113 : 81) * m, 5 + 66 * m}));
+    EXPECT_EQ(d.Ops.at(0).Pen.Color, Cream);
+    EXPECT_EQ(d.Ops.at(0).Brush.Color, entryBrush) << "the background takes the entry brush";
     const auto modules = d.Modules(m, 5 + m);
     ASSERT_EQ(modules.size(), ean13 ? 95u : 67u);
     EXPECT_EQ(modules.front().Rect.Left, 3 + (ean13 ? 11 : 7) * m);

@@ -196,6 +196,31 @@ TEST_F(FimTest, AutoPositionOnAnyCanvasUsesItsClipRectangle) {
     EXPECT_EQ(r.Bounds.Top, 1);
 }
 
+TEST_F(FimTest, ReportElementIsNeitherResizedNorPlaced) {
+    TReportLikeBarcode element;
+    element.SetBarColor(Ink);
+    element.SetColor(Paper);
+    element.SetBarCodeType(TBarCodeType::FIMC);
+    element.SetAutoPosition(true);
+    element.SetBounds(20, 30, 200, 10);
+
+    TRecordingForm form;
+    element.SetParent(&form.Form);
+    form.Device.Clear();
+    element.DrawBarCode(&element, 0);
+    EXPECT_EQ(element.BoundsRect(), (TRect{20, 30, 220, 40}));
+    EXPECT_FALSE(form.Ops().empty());
+    element.SetParent(nullptr);
+
+    TRecordingCanvas target(300, 3000, 1000);
+    element.DrawBarCode(&target.Canvas, 300);
+    const TFimReading r = ReadFim(target.Ops());
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(r.Positions, "110101011");
+    EXPECT_EQ(r.Bounds.Left, 20) << "the origin stays at Left and Top";
+    EXPECT_EQ(r.Bounds.Top, 30);
+}
+
 TEST_F(FimTest, TheComponentsTextIsIgnored) {
     for (const char* text : {"", "C", "B", "hello"}) {
         bc.SetText(text);

@@ -214,6 +214,38 @@ TEST_F(PostNetTest, PrinterCanvasDrawsAtThePrintersResolution) {
     EXPECT_EQ(r.Bounds.Width(), 31 * 27 + 13);
 }
 
+TEST_F(PostNetTest, PitchFollowsTheHorizontalAndHeightsTheVerticalResolution) {
+    Printer().SetResolution(600, 300);
+    TPrinterRecording recorder;
+    bc.SetBarCodeType(TBarCodeType::PostnetZip);
+    bc.SetText("12345");
+    bc.DrawBarCode(&recorder.Canvas(), 0);
+    const TPostNetReading r = ReadPostNet(recorder.Ops());
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(r.BarWidth, 13);
+    EXPECT_EQ(r.BarWidth + r.SpaceWidth, 27);
+    EXPECT_EQ(r.FullHeight, 38);
+    EXPECT_EQ(r.HalfHeight, 15);
+}
+
+TEST_F(PostNetTest, ReportElementIsNeverResized) {
+    TRecordingForm form;
+    TReportLikeBarcode element;
+    element.SetBarColor(Ink);
+    element.SetColor(Paper);
+    element.SetParent(&form.Form);
+    element.SetBarCodeType(TBarCodeType::PostnetZip);
+    element.SetText("12345");
+    element.SetBounds(30, 40, 100, 77);
+    form.Device.Clear();
+    element.DrawBarCode(&element, 0);
+    EXPECT_EQ(element.BoundsRect(), (TRect{30, 40, 130, 117}));
+    const TPostNetReading r = ReadPostNet(form.Ops());
+    ASSERT_EQ(r.Error, "");
+    EXPECT_EQ(r.Bounds, (TRect{30, 40, 30 + 126, 40 + 12}));
+    element.SetParent(nullptr);
+}
+
 TEST_F(PostNetTest, OwnCanvasResizesTheWidthOnly) {
     TRecordingForm form;
     bc.SetParent(&form.Form);

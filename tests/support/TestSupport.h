@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Controls.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RecordingDevice.h"
@@ -20,6 +21,17 @@ protected:
     void SetUp() override { ResetDisplay(); }
     void TearDown() override { ResetDisplay(); }
     static void ResetDisplay();
+};
+
+// A control that draws as the report element does: no automatic position, size or
+// magnification, never resized, sizes fitted to its bounds where a symbology has that rule.
+class TReportLikeBarcode : public TPrintBarcode {
+public:
+    TReportLikeBarcode() : TPrintBarcode(nullptr) {}
+    TOwnerKind OwnerKind() const override { return TOwnerKind::Report; }
+    bool GetAutoPosition() const override { return false; }
+    bool GetAutoSizing() const override { return false; }
+    double GetMagnification() const override { return 1.0; }
 };
 
 // A canvas that records, at a chosen resolution.
