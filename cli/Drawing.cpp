@@ -7,15 +7,14 @@
 namespace barcd::cli {
 
 namespace {
-// A canvas this large has room for any symbol the control draws from (0, 0).
-constexpr int CanvasInches = 40;
+// The output's canvas has no edge a symbol could reach: a recording keeps no pixels.
+constexpr int UnboundedExtent = 1 << 28;
 }  // namespace
 
 TDrawing DrawOnCanvas(TPrintBarcode& bc, int dpi) {
     TDrawing d;
     d.PixelsPerInch = dpi;
-    d.Recording =
-        std::make_unique<TRecordingDevice>(CanvasInches * dpi, CanvasInches * dpi, dpi, dpi);
+    d.Recording = std::make_unique<TRecordingDevice>(UnboundedExtent, UnboundedExtent, dpi, dpi);
     TCanvas canvas(d.Recording.get());
     bc.SetBounds(0, 0, bc.GetWidth(), bc.GetHeight());
     bc.DrawBarCode(&canvas, dpi, d.Report);

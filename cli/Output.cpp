@@ -26,6 +26,14 @@ bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat form
     const int ppi = d.PixelsPerInch;
     TAtomicOutput out(path);
     if (format == TOutputFormat::Png) {
+        constexpr int MaxSide = 32767;  // the largest image surface there is
+        if (crop.Width() > MaxSide || crop.Height() > MaxSide) {
+            if (error)
+                *error = "the picture would be " + std::to_string(crop.Width()) + " x " +
+                         std::to_string(crop.Height()) + " pixels; a PNG file here holds at most " +
+                         std::to_string(MaxSide) + " each way (lower --dpi, or write PDF or SVG)";
+            return false;
+        }
         TImageDevice image(crop.Width(), crop.Height(), ppi, ppi);
         d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
         if (!image.SavePng(out.TempPath(), error)) return false;

@@ -38,12 +38,15 @@ int Render(const TSymbolOptions& o, const std::string& path) {
     }
     auto bc = MakeBarcode(o);
     TDrawing d = Draw(*bc, o);
-    if (d.Crop.IsEmpty() || (!o.OwnCanvas && !d.Report.Problem.empty())) {
+    // On its own canvas the control may show the does-not-fit mark, which is what a form
+    // shows; a control that drew nothing at all has nothing to show.
+    const bool showsMark = o.OwnCanvas && !d.ControlOps.empty() && !d.Report.Problem.empty();
+    if (d.Crop.IsEmpty() || d.ControlOps.empty() || (!d.Report.Problem.empty() && !showsMark)) {
         std::cerr << "barcd: no symbol drawn: " << WhyNothing(d) << "\n";
         return ExitNothingDrawn;
     }
     if (!d.Report.Warning.empty()) std::cerr << "barcd: warning: " << d.Report.Warning << "\n";
-    if (o.OwnCanvas && !d.Report.Problem.empty())
+    if (showsMark)
         std::cerr << "barcd: the control shows the does-not-fit mark: " << d.Report.Problem
                   << "\n";
     std::string error;

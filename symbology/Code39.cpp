@@ -90,12 +90,18 @@ void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) 
     const int n = static_cast<int>(Text.size());
     Ctx.CharCount = n;
     Ctx.NoteEncoded(Text);
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n; ++i) {
+        if (Text[i] == '*') {
+            Ctx.Warn("character " + std::to_string(i + 1) +
+                     " is \"*\", drawn as the start/stop character: readers stop there");
+            break;
+        }
         if (!InCode39Set(Text[i])) {
             Ctx.Warn("character " + std::to_string(i + 1) +
                      " is not in the Code 39 set and is drawn as nine narrow elements");
             break;
         }
+    }
 
     const int smallest = 13 * (n + 2) + 18;
     if (smallest > Ctx.DrawWidth) {

@@ -132,6 +132,47 @@ TEST(BarcdRenderTest, NothingDrawnWritesNoFileAndSaysWhy) {
     }
 }
 
+TEST(BarcdRenderTest, WideSymbolsComeOutWhole) {
+    const std::string dir = TempDir("cli-wide");
+    const std::string text(40, 'W');
+    auto r = RunBarcd("render --type Code39 --text " + text +
+                      " --width 6000 --height 30 --dpi 300 -o " + dir + "/wide.png");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_GT(ReadPngHeader(dir + "/wide.png").Width, 18000);
+    auto zxing = DecodeWithZxing(dir + "/wide.png");  // zbarimg gives up on pictures this wide
+    ASSERT_TRUE(zxing);
+    EXPECT_EQ(zxing->Text, text);
+
+    // Past what an image can hold: said plainly, and no file; a PDF still holds it.
+    r = RunBarcd("render --type Code39 --text " + text +
+                 " --width 6000 --height 30 --dpi 600 -o " + dir + "/huge.png");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("at most 32767"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(dir + "/huge.png"));
+    r = RunBarcd("render --type Code39 --text " + text +
+                 " --width 6000 --height 30 --dpi 600 -o " + dir + "/huge.pdf");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+}
+
+TEST(BarcdRenderTest, WarnsWhenTheTextWillNotReadBack) {
+    const std::string dir = TempDir("cli-warn");
+    for (const std::string text : {"ab", "A*B"}) {
+        auto r = RunBarcd("render --type Code39 --text " + ShellQuote(text) +
+                          " --width 300 -o " + dir + "/w.png");
+        EXPECT_EQ(r.ExitCode, 0) << text;
+        EXPECT_NE(r.Err.find("warning: character"), std::string::npos) << r.Err;
+    }
+}
+
+TEST(BarcdRenderTest, OwnCanvasWithNothingDrawnWritesNoFile) {
+    const std::string dir = TempDir("cli-own-empty");
+    auto r = RunBarcd("render --type Code39 --text '' --own-canvas -o " + dir + "/x.png");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("empty"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("mark"), std::string::npos) << r.Err;
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST(BarcdRenderTest, OwnCanvasWritesWhatTheFormShows) {
     const std::string dir = TempDir("cli-own");
     auto r = RunBarcd("render --type Code39 --text 12345 --width 100 --height 30 --own-canvas -o " +

@@ -62,6 +62,32 @@ TEST(CanvasTest, EmptyRectanglesCoverNothingAndAClearBrushOnlyFrames) {
     EXPECT_EQ(image.PixelAt(3, 3), clWhite);
 }
 
+TEST(CanvasTest, ThinAndClearPensFollowThePlatform) {
+    struct Case {
+        const char* name;
+        TPen pen;
+        TColor atCorner;    // (2, 3)
+        TColor inside;      // (4, 4)
+        TColor lastColumn;  // (7, 4): the frame, or nothing with a clear pen
+    };
+    const Case cases[] = {
+        {"width 0 draws one pixel", {Red, 0, TPenStyle::psSolid}, Red, Blue, Red},
+        {"clear pen: the fill is a pixel narrower and lower", {Red, 1, TPenStyle::psClear}, Blue,
+         Blue, clWhite},
+    };
+    for (const auto& c : cases) {
+        TImageDevice image(12, 10, 96, 96);
+        TCanvas canvas(&image);
+        canvas.Pen = c.pen;
+        canvas.Brush.Color = Blue;
+        canvas.Rectangle(2, 3, 8, 7);
+        EXPECT_EQ(image.PixelAt(2, 3), c.atCorner) << c.name;
+        EXPECT_EQ(image.PixelAt(4, 4), c.inside) << c.name;
+        EXPECT_EQ(image.PixelAt(7, 4), c.lastColumn) << c.name;
+        EXPECT_EQ(image.PixelAt(8, 4), clWhite) << c.name;
+    }
+}
+
 TEST(CanvasTest, ReplayingARecordingDrawsTheSamePixels) {
     auto draw = [](TCanvas& c) {
         c.Pen.Color = Red;

@@ -132,7 +132,8 @@ public:
     TCanvas& GetCanvas();
     // The surface the form and its controls draw on: an image of its own at the screen's
     // resolution, unless the host lends it another device (kept alive by the host; nullptr
-    // goes back to the image).
+    // goes back to the image). A lent device stands for the screen: give it the screen's
+    // resolution, since controls measure inches through it.
     TCanvasDevice& GetSurface();
     void SetSurface(TCanvasDevice* surface);
     // Paints the form's background and then every visible control.

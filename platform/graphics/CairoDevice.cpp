@@ -11,6 +11,7 @@
 #include "platform/core/Latin1.h"
 #include "platform/graphics/FontsCairo.h"
 #include "platform/graphics/PngWriter.h"
+#include "platform/graphics/RectangleGeometry.h"
 
 namespace barcd {
 
@@ -18,11 +19,6 @@ namespace {
 
 void SetColor(cairo_t* cr, TColor c) {
     cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
-}
-
-TRect Normalized(const TRect& r) {
-    return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),
-            std::max(r.Top, r.Bottom)};
 }
 
 }  // namespace
@@ -53,28 +49,22 @@ void TCairoDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
     cairo_fill(Cr);
 }
 
-void TCairoDevice::Rectangle(const TRect& given, const TPen& pen, const TBrush& brush,
+void TCairoDevice::Rectangle(const TRect& corners, const TPen& pen, const TBrush& brush,
                              const TRect& clip) {
-    TRect r = Normalized(given);
-    if (r.IsEmpty() || clip.IsEmpty()) return;
-    const bool fills = brush.Style == TBrushStyle::bsSolid;
-    const bool frames = pen.Style != TPenStyle::psClear && pen.Width > 0;
-    if (fills && (!frames || (pen.Width == 1 && pen.Color == brush.Color))) {
-        Fill(r, brush.Color, clip);  // the common case: one solid element
-    } else {
-        // The interior takes the brush; a frame pen.Width pixels wide, centred on the
-        // one-pixel outline, takes the pen.
-        if (fills) Fill({r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}, brush.Color, clip);
-        if (frames) {
-            const int w = pen.Width;
-            const int out = w / 2;
-            TRect o{r.Left - out, r.Top - out, r.Right + out, r.Bottom + out};
-            Fill({o.Left, o.Top, o.Right, o.Top + w}, pen.Color, clip);
-            Fill({o.Left, o.Bottom - w, o.Right, o.Bottom}, pen.Color, clip);
-            Fill({o.Left, o.Top + w, o.Left + w, o.Bottom - w}, pen.Color, clip);
-            Fill({o.Right - w, o.Top + w, o.Right, o.Bottom - w}, pen.Color, clip);
-        }
+    if (clip.IsEmpty()) return;
+    const TRectangleGeometry g = RectangleGeometry(corners, pen, brush);
+    const TRect& o = g.FrameOuter;
+    const int w = g.FrameWidth;
+    if (w == 1 && brush.Style == TBrushStyle::bsSolid && pen.Color == brush.Color) {
+        Fill(o, pen.Color, clip);  // the common case: one solid element
+        return;
     }
+    Fill(g.Interior, brush.Color, clip);
+    if (o.IsEmpty()) return;
+    Fill({o.Left, o.Top, o.Right, o.Top + w}, pen.Color, clip);
+    Fill({o.Left, o.Bottom - w, o.Right, o.Bottom}, pen.Color, clip);
+    Fill({o.Left, o.Top + w, o.Left + w, o.Bottom - w}, pen.Color, clip);
+    Fill({o.Right - w, o.Top + w, o.Right, o.Bottom - w}, pen.Color, clip);
 }
 
 void TCairoDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font,

@@ -1,24 +1,13 @@
 #include "platform/graphics/RecordingDevice.h"
 
-#include <algorithm>
-
 #include "platform/graphics/Fonts.h"
+#include "platform/graphics/RectangleGeometry.h"
 
 namespace barcd {
 
 TRect TRecordedOp::Covered() const {
-    TRect r{std::min(Rect.Left, Rect.Right), std::min(Rect.Top, Rect.Bottom),
-            std::max(Rect.Left, Rect.Right), std::max(Rect.Top, Rect.Bottom)};
-    if (Kind == TKind::Rect) {
-        const bool fills = Brush.Style == TBrushStyle::bsSolid;
-        const bool frames = Pen.Style != TPenStyle::psClear && Pen.Width > 0;
-        if (!fills && !frames) return {};
-        if (frames && Pen.Width > 1) {
-            const int out = Pen.Width / 2;
-            r = {r.Left - out, r.Top - out, r.Right + out, r.Bottom + out};
-        }
-    }
-    return r.Intersect(Clip);
+    if (Kind == TKind::Rect) return RectangleGeometry(Rect, Pen, Brush).Covered().Intersect(Clip);
+    return Rect.Intersect(Clip);
 }
 
 void TRecordingDevice::Rectangle(const TRect& r, const TPen& pen, const TBrush& brush,

@@ -1,6 +1,6 @@
 #include "platform/printer/Printer.h"
 
-#include <cmath>
+#include "platform/core/Rounding.h"
 
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/OutputFile.h"
@@ -39,10 +39,10 @@ void TPrinter::SetPaperSize(double widthInches, double heightInches) {
 }
 
 int TPrinter::GetPageWidth() const {
-    return static_cast<int>(std::lround(PaperWidth * ResolutionX));
+    return static_cast<int>(RoundHalfEven(PaperWidth * ResolutionX));
 }
 int TPrinter::GetPageHeight() const {
-    return static_cast<int>(std::lround(PaperHeight * ResolutionY));
+    return static_cast<int>(RoundHalfEven(PaperHeight * ResolutionY));
 }
 
 bool TPrinter::BeginDoc(std::string* error) {
