@@ -127,8 +127,8 @@ TEST(TextRendering, NothingIsDrawnPastTheClip) {
     EXPECT_EQ(image.PixelAt(29, 5), Yellow);  // the cell, above the digits
 }
 
-// A positive height is the cell: ascent plus descent of the face's Windows metrics, with the
-// baseline at the ascent. Digits stand on the baseline.
+// A positive height is the cell: the face's cell ascent plus descent (the usWinAscent and
+// usWinDescent of its metrics table), with the baseline at the ascent. Digits stand on it.
 TEST(TextRendering, DigitsStandOnTheBaselineOfTheCell) {
     for (int height : {14, 28, 56, 112}) {
         const TFontMetrics metrics = GetFontMetrics(Ariel(height));
@@ -159,7 +159,7 @@ TEST(TextRendering, EveryNameIsPinnedToALiberationFace) {
         {"Ariel", fsBold, "LiberationSans-Bold.ttf"},
         {"Ariel", 0, "LiberationSans-Regular.ttf"},
         {"ariel", fsBold | fsItalic, "LiberationSans-BoldItalic.ttf"},
-        {"Arial", fsBold, "LiberationSans-Bold.ttf"},
+        {"Some Other Sans", fsBold, "LiberationSans-Bold.ttf"},
         {"No Such Font", 0, "LiberationSans-Regular.ttf"},
         {"monospace", 0, "LiberationMono-Regular.ttf"},
         {"Liberation Serif", fsItalic, "LiberationSerif-Italic.ttf"},
