@@ -15,7 +15,7 @@ struct TFimMark {
     const char* Bars;  // positions 1 to 9, leftmost first: '1' a bar, '0' a gap
 };
 
-// The postal specification of facing identification marks: the patterns of FIM A, B and C.
+// The postal standard's facing identification marks: the patterns of FIM A, B and C.
 constexpr std::array<TFimMark, 3> FimMarks = {{
     {'A', "110010011"},
     {'B', "101101101"},

@@ -11,7 +11,7 @@ namespace barcd {
 
 namespace {
 
-// The postal specification's POSTNET digit table: bars 1 to 5 weigh 7 4 2 1 0, '1' full.
+// The postal standard's POSTNET digit table: bars 1 to 5 weigh 7 4 2 1 0, '1' full.
 constexpr std::array<const char*, 10> PostNetDigits = {
     "11000", "00011", "00101", "00110", "01001",
     "01010", "01100", "10001", "10010", "10100",
