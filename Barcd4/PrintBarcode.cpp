@@ -41,12 +41,12 @@ double ThousandthsFromExtended(int pixels, int ppi) {
 TPrintBarcode::TPrintBarcode(TComponent* AOwner) : TPaintBox(AOwner) {
     Work.BlankPattern.fill(false);
     PlacementEnabled = true;
-    BarCodeType = TBarCodeType::Interleaved2Of5;
-    AutoPosition = false;
-    AutoSizing = true;
-    ClearZone = true;
+    BarCodeType = DefaultBarCodeType;
+    AutoPosition = DefaultAutoPosition;
+    AutoSizing = DefaultAutoSizing;
+    ClearZone = DefaultClearZone;
     Magnification = 1.0;
-    BarColor = clBlack;
+    BarColor = DefaultBarColor;
     SetColor(clWhite);
     SetText("1234");
     Work.SavedFont = std::make_unique<TFont>();
@@ -137,23 +137,6 @@ void TPrintBarcode::Paint() { DrawBarCode(this, 0); }
 
 namespace {
 
-TPrintBarcode& Self(TObject& o) { return static_cast<TPrintBarcode&>(o); }
-const TPrintBarcode& Self(const TObject& o) { return static_cast<const TPrintBarcode&>(o); }
-
-template <double (TPrintBarcode::*Get)() const, void (TPrintBarcode::*Set)(double)>
-TPropertyInfo DoubleProperty(std::string_view name) {
-    return {name, TPropertyKind::Double, std::nullopt, {},
-            [](const TObject& o) -> TPropertyValue { return (Self(o).*Get)(); },
-            [](TObject& o, const TPropertyValue& v) { (Self(o).*Set)(std::get<double>(v)); }};
-}
-
-template <bool (TPrintBarcode::*Get)() const, void (TPrintBarcode::*Set)(bool)>
-TPropertyInfo BooleanProperty(std::string_view name, bool declaredDefault) {
-    return {name, TPropertyKind::Boolean, TPropertyValue{declaredDefault}, {},
-            [](const TObject& o) -> TPropertyValue { return (Self(o).*Get)(); },
-            [](TObject& o, const TPropertyValue& v) { (Self(o).*Set)(std::get<bool>(v)); }};
-}
-
 std::vector<std::string_view> BarCodeTypeNames() {
     std::vector<std::string_view> names;
     for (int i = 0; i < BarCodeTypeCount; ++i)
@@ -164,44 +147,26 @@ std::vector<std::string_view> BarCodeTypeNames() {
 }  // namespace
 
 const TClassInfo& TPrintBarcode::ClassInfo() {
+    using T = TPrintBarcode;
     static const TClassInfo info{
         "TPrintBarcode",
-        &PaintBoxClassInfo(),
+        &TPaintBox::ClassInfo(),
         {
-            {"Text", TPropertyKind::String, std::nullopt, {},
-             [](const TObject& o) -> TPropertyValue { return Self(o).GetText(); },
-             [](TObject& o, const TPropertyValue& v) { Self(o).SetText(std::get<std::string>(v)); }},
-            {"BarCodeType", TPropertyKind::Enumeration,
-             TPropertyValue{std::int64_t{static_cast<int>(TBarCodeType::Interleaved2Of5)}},
-             BarCodeTypeNames(),
-             [](const TObject& o) -> TPropertyValue {
-                 return std::int64_t{static_cast<int>(Self(o).GetBarCodeType())};
-             },
-             [](TObject& o, const TPropertyValue& v) {
-                 Self(o).SetBarCodeType(static_cast<TBarCodeType>(std::get<std::int64_t>(v)));
-             }},
-            BooleanProperty<&TPrintBarcode::GetClearZone, &TPrintBarcode::SetClearZone>(
-                "ClearZone", true),
-            DoubleProperty<&TPrintBarcode::GetHeightInInches, &TPrintBarcode::SetHeightInInches>(
-                "HeightInInches"),
-            DoubleProperty<&TPrintBarcode::GetWidthInInches, &TPrintBarcode::SetWidthInInches>(
-                "WidthInInches"),
-            DoubleProperty<&TPrintBarcode::GetTopInInches, &TPrintBarcode::SetTopInInches>(
-                "TopInInches"),
-            DoubleProperty<&TPrintBarcode::GetLeftInInches, &TPrintBarcode::SetLeftInInches>(
-                "LeftInInches"),
-            BooleanProperty<&TPrintBarcode::GetAutoPosition, &TPrintBarcode::SetAutoPosition>(
-                "AutoPosition", false),
-            BooleanProperty<&TPrintBarcode::GetAutoSizing, &TPrintBarcode::SetAutoSizing>(
-                "AutoSizing", true),
-            DoubleProperty<&TPrintBarcode::GetMagnification, &TPrintBarcode::SetMagnification>(
-                "Magnification"),
-            {"BarColor", TPropertyKind::Color, TPropertyValue{std::int64_t{clBlack}}, {},
-             [](const TObject& o) -> TPropertyValue { return std::int64_t{Self(o).GetBarColor()}; },
-             [](TObject& o, const TPropertyValue& v) {
-                 Self(o).SetBarColor(static_cast<TColor>(std::get<std::int64_t>(v)));
-             }},
-        }};
+            StringProperty<&T::GetText, &T::SetText>("Text"),
+            EnumProperty<&T::GetBarCodeType, &T::SetBarCodeType>("BarCodeType", BarCodeTypeNames(),
+                                                                 DefaultBarCodeType),
+            BooleanProperty<&T::GetClearZone, &T::SetClearZone>("ClearZone", DefaultClearZone),
+            DoubleProperty<&T::GetHeightInInches, &T::SetHeightInInches>("HeightInInches"),
+            DoubleProperty<&T::GetWidthInInches, &T::SetWidthInInches>("WidthInInches"),
+            DoubleProperty<&T::GetTopInInches, &T::SetTopInInches>("TopInInches"),
+            DoubleProperty<&T::GetLeftInInches, &T::SetLeftInInches>("LeftInInches"),
+            BooleanProperty<&T::GetAutoPosition, &T::SetAutoPosition>("AutoPosition",
+                                                                      DefaultAutoPosition),
+            BooleanProperty<&T::GetAutoSizing, &T::SetAutoSizing>("AutoSizing", DefaultAutoSizing),
+            DoubleProperty<&T::GetMagnification, &T::SetMagnification>("Magnification"),
+            ColorProperty<&T::GetBarColor, &T::SetBarColor>("BarColor", DefaultBarColor),
+        },
+        [](TComponent* owner) -> TComponent* { return new TPrintBarcode(owner); }};
     return info;
 }
 

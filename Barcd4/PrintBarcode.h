@@ -12,10 +12,18 @@ namespace barcd {
 
 class TPrintBarcode : public TPaintBox, public IBarcodeOwner {
 public:
+    // Declared defaults, written once: the constructor and the property description use them.
+    static constexpr TBarCodeType DefaultBarCodeType = TBarCodeType::Interleaved2Of5;
+    static constexpr bool DefaultClearZone = true;
+    static constexpr bool DefaultAutoPosition = false;
+    static constexpr bool DefaultAutoSizing = true;
+    static constexpr TColor DefaultBarColor = clBlack;
+
     explicit TPrintBarcode(TComponent* AOwner);
     ~TPrintBarcode() override;
 
     static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
 
     // Text is the control's own text (GetText); kept to 280 characters and up to a NUL.
     void SetText(const std::string& Value);
@@ -64,12 +72,12 @@ private:
     void Redraw();
     int ScreenPixelsPerInch(int index) const;
 
-    TBarCodeType BarCodeType = TBarCodeType::Interleaved2Of5;
-    bool ClearZone = true;
-    bool AutoPosition = false;
-    bool AutoSizing = true;
+    TBarCodeType BarCodeType = DefaultBarCodeType;
+    bool ClearZone = DefaultClearZone;
+    bool AutoPosition = DefaultAutoPosition;
+    bool AutoSizing = DefaultAutoSizing;
     double Magnification = 1.0;
-    TColor BarColor = clBlack;
+    TColor BarColor = DefaultBarColor;
     TBarcodeWorkspace Work;
     bool PlacementEnabled = false;
 };

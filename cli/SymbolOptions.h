@@ -1,6 +1,7 @@
 #pragma once
 // The options that describe one symbol, shared by the commands that draw one.
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -10,15 +11,16 @@
 namespace barcd::cli {
 
 struct TSymbolOptions {
+    // As given on the command line; Resolve reads the numbers strictly.
     std::string Type;
     std::string Text;  // UTF-8 as given
-    int Dpi = 96;
-    int ScreenDpi = 96;
-    int Width = 0;
-    int Height = 0;
-    double WidthInches = 0;
-    double HeightInches = 0;
-    double Magnification = 1.0;
+    std::string DpiText = "96";
+    std::string ScreenDpiText = "96";
+    std::string WidthText;
+    std::string HeightText;
+    std::string WidthInText;
+    std::string HeightInText;
+    std::string MagnificationText;
     bool ClearZone = true;
     bool AutoSizing = true;
     bool AutoPosition = false;
@@ -26,20 +28,27 @@ struct TSymbolOptions {
     std::string Color = "#ffffff";
     bool OwnCanvas = false;
 
-    CLI::Option* WidthOpt = nullptr;
-    CLI::Option* HeightOpt = nullptr;
-    CLI::Option* WidthInOpt = nullptr;
-    CLI::Option* HeightInOpt = nullptr;
-    CLI::Option* MagnificationOpt = nullptr;
+    // After Resolve: the numbers, or none where the option was not given.
+    int Dpi = 96;
+    int ScreenDpi = 96;
+    std::optional<int> Width;
+    std::optional<int> Height;
+    std::optional<double> WidthInches;
+    std::optional<double> HeightInches;
+    std::optional<double> Magnification;
+
     CLI::Option* AutoSizingOpt = nullptr;
     CLI::Option* AutoPositionOpt = nullptr;
     CLI::Option* ClearZoneOpt = nullptr;
 
     void AddTo(CLI::App& command);
+    // Reads the numbers; EUsage names the option of a value that is not a number in range.
+    void Resolve();
 };
 
-// A control configured from the options, its properties set in the order a form file sets
-// them. Throws CLI::ValidationError for values the control cannot take.
+// A control configured from the options through its property description, inherited
+// properties first, then its own in declaration order, as a form file is read. The screen
+// resolution must already be set. EUsage for a text the control cannot take.
 std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& options);
 
 }  // namespace barcd::cli

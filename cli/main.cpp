@@ -9,6 +9,8 @@
 #include "cli/Explain.h"
 #include "cli/Output.h"
 #include "cli/SymbolOptions.h"
+#include "cli/Usage.h"
+#include "platform/controls/Screen.h"
 
 namespace {
 
@@ -85,12 +87,22 @@ int main(int argc, char** argv) {
 
     try {
         app.parse(argc, argv);
-        if (render->parsed()) return Render(renderOptions, output);
-        if (explain->parsed()) return Explain(explainOptions);
+        TSymbolOptions& o = render->parsed() ? renderOptions : explainOptions;
+        o.Resolve();
+        // Once per run: every control of the run sits on the same screen.
+        Screen.SetPixelsPerInch(o.ScreenDpi);
+        if (render->parsed()) return Render(o, output);
+        if (explain->parsed()) return Explain(o);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help
         std::cerr << "barcd: " << e.what() << "\n";
         std::cerr << "Run 'barcd --help' or 'barcd <command> --help' for usage.\n";
+        return ExitUsage;
+    } catch (const EUsage& e) {
+        std::cerr << "barcd: " << e.what() << "\n";
+        return ExitUsage;
+    } catch (const EPropertyError& e) {
+        std::cerr << "barcd: " << e.what() << "\n";
         return ExitUsage;
     }
     return ExitUsage;

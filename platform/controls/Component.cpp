@@ -1,20 +1,43 @@
 #include "platform/controls/Component.h"
 
 #include <algorithm>
+#include <cctype>
+#include <mutex>
 
 namespace barcd {
 
 namespace {
+
 void Erase(std::vector<TComponent*>& list, TComponent* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 }  // namespace
+
+bool IsValidIdent(std::string_view name) {
+    if (name.empty()) return false;
+    auto first = static_cast<unsigned char>(name[0]);
+    if (!(std::isalpha(first) || first == '_')) return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u < 0x80 && (std::isalnum(u) || u == '_');
+    });
+}
 
 TComponent::TComponent(TComponent* AOwner) : Owner(AOwner) {
     if (Owner) Owner->Components.push_back(this);
 }
 
 TComponent::~TComponent() {
+    State |= csDestroying;
     // Tell those that hold a reference, then free what this component owns.
     auto notifies = FreeNotifies;
     for (TComponent* other : notifies) {
@@ -27,6 +50,38 @@ TComponent::~TComponent() {
         Owner->Notification(this, TOperation::opRemove);
     }
 }
+
+const TClassInfo& TComponent::ClassInfo() {
+    static const TClassInfo info{"TComponent", nullptr, {}};
+    return info;
+}
+
+void TComponent::SetName(std::string value) {
+    if (value == Name) return;
+    if (!value.empty() && !IsValidIdent(value))
+        throw EComponentError("\"" + value + "\" is not a valid component name");
+    if (!value.empty() && Owner) {
+        TComponent* other = Owner->FindComponent(value);
+        if (other && other != this)
+            throw EComponentError("a component named " + value + " already exists");
+    }
+    Name = std::move(value);
+}
+
+TComponent* TComponent::FindComponent(std::string_view name) const {
+    if (name.empty()) return nullptr;
+    for (TComponent* c : Components)
+        if (SameName(c->Name, name)) return c;
+    return nullptr;
+}
+
+void TComponent::SetDesigning(bool value) {
+    if (value) State |= csDesigning;
+    else State &= ~csDesigning;
+    for (TComponent* c : Components) c->SetDesigning(value);
+}
+
+void TComponent::Loaded() { State &= ~csLoading; }
 
 void TComponent::RemoveComponent(TComponent* child) { Erase(Components, child); }
 
@@ -47,5 +102,64 @@ void TComponent::RemoveFreeNotification(TComponent* other) {
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}
+
+// ---- class registry
+
+namespace {
+
+struct TRegistry {
+    std::mutex Mutex;
+    std::vector<const TClassInfo*> Classes;  // in registration order
+};
+
+TRegistry& Registry() {
+    static TRegistry registry;
+    return registry;
+}
+
+const TClassInfo* FindLocked(TRegistry& r, std::string_view className) {
+    for (const TClassInfo* c : r.Classes)
+        if (SameName(c->ClassName, className)) return c;
+    return nullptr;
+}
+
+}  // namespace
+
+void RegisterClass(const TClassInfo& info) {
+    if (!info.Factory)
+        throw EComponentError(std::string(info.ClassName) + " cannot be created by name");
+    TRegistry& r = Registry();
+    std::lock_guard lock(r.Mutex);
+    if (const TClassInfo* known = FindLocked(r, info.ClassName)) {
+        if (known == &info) return;
+        throw EComponentError("another class is already registered as " +
+                              std::string(info.ClassName));
+    }
+    r.Classes.push_back(&info);
+}
+
+void UnregisterClass(const TClassInfo& info) {
+    TRegistry& r = Registry();
+    std::lock_guard lock(r.Mutex);
+    r.Classes.erase(std::remove(r.Classes.begin(), r.Classes.end(), &info), r.Classes.end());
+}
+
+const TClassInfo* FindClass(std::string_view className) {
+    TRegistry& r = Registry();
+    std::lock_guard lock(r.Mutex);
+    return FindLocked(r, className);
+}
+
+std::vector<const TClassInfo*> RegisteredClasses() {
+    TRegistry& r = Registry();
+    std::lock_guard lock(r.Mutex);
+    return r.Classes;
+}
+
+TComponent* CreateComponent(std::string_view className, TComponent* AOwner) {
+    const TClassInfo* info = FindClass(className);
+    if (!info) throw EComponentError("class " + std::string(className) + " is not registered");
+    return info->Factory(AOwner);
+}
 
 }  // namespace barcd

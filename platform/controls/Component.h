@@ -1,24 +1,53 @@
 #pragma once
-// TComponent: ownership (an owner frees what it owns) and notification when a component
-// goes away, so references to it can be cleared.
+// TComponent: ownership (an owner frees what it owns), names unique among an owner's
+// components, the component's state, and notification when a component goes away, so
+// references to it can be cleared. The class registry creates components by class name.
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/Object.h"
+#include "platform/core/Published.h"
 
 namespace barcd {
 
 enum class TOperation { opInsert, opRemove };
 
-class TComponent : public TObject {
+enum TComponentStateFlag : unsigned { csLoading = 1u, csDesigning = 2u, csDestroying = 4u };
+using TComponentState = unsigned;  // a set of TComponentStateFlag bits
+
+// A component name that is not an identifier, or taken by another component of the owner.
+class EComponentError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
 
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
+
     TComponent* GetOwner() const { return Owner; }
     const std::vector<TComponent*>& GetComponents() const { return Components; }
     const std::string& GetName() const { return Name; }
-    void SetName(std::string value) { Name = std::move(value); }
+    // Empty, or an identifier no other component of the owner has (compared without case).
+    void SetName(std::string value);
+    // The owned component of that name (without regard to case), or nullptr.
+    TComponent* FindComponent(std::string_view name) const;
+
+    TComponentState GetComponentState() const { return State; }
+    bool IsLoading() const { return State & csLoading; }
+    bool IsDesigning() const { return State & csDesigning; }
+    bool IsDestroying() const { return State & csDestroying; }
+    // Design mode for this component and everything it owns.
+    void SetDesigning(bool value);
+    // Called by the streaming before its properties are read, and Loaded once all are.
+    void Loading() { State |= csLoading; }
+    virtual void Loaded();
 
     // Asks that other be told (Notification with opRemove) when this component is destroyed.
     void FreeNotification(TComponent* other);
@@ -34,6 +63,21 @@ private:
     std::vector<TComponent*> Components;      // owned, freed with this component
     std::vector<TComponent*> FreeNotifies;    // told when this component goes away
     std::string Name;
+    TComponentState State = 0;
 };
+
+bool IsValidIdent(std::string_view name);
+
+// ---- the class registry: component classes that files can create by name
+
+// Registers a class with a factory once; registering it again does nothing. Another class
+// under a registered name is an EComponentError.
+void RegisterClass(const TClassInfo& info);
+void UnregisterClass(const TClassInfo& info);
+// The registered class of that name (without regard to case), or nullptr.
+const TClassInfo* FindClass(std::string_view className);
+std::vector<const TClassInfo*> RegisteredClasses();
+// A new component of a registered class, owned by AOwner; EComponentError when unknown.
+TComponent* CreateComponent(std::string_view className, TComponent* AOwner);
 
 }  // namespace barcd

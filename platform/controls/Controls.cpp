@@ -187,45 +187,32 @@ bool TForm::SaveToPng(const std::string& path, std::string* error) {
 
 namespace barcd {
 
-namespace {
+// ---- published properties
 
-template <int (TControl::*Get)() const, void (TControl::*Set)(int)>
-TPropertyInfo IntegerProperty(std::string_view name) {
-    return {name, TPropertyKind::Integer, std::nullopt, {},
-            [](const TObject& o) -> TPropertyValue {
-                return std::int64_t{(static_cast<const TControl&>(o).*Get)()};
-            },
-            [](TObject& o, const TPropertyValue& v) {
-                (static_cast<TControl&>(o).*Set)(static_cast<int>(std::get<std::int64_t>(v)));
-            }};
-}
-
-}  // namespace
-
-const TClassInfo& PaintBoxClassInfo() {
+const TClassInfo& TControl::ClassInfo() {
     static const TClassInfo info{
-        "TPaintBox",
-        nullptr,
+        "TControl",
+        &TComponent::ClassInfo(),
         {
             IntegerProperty<&TControl::GetLeft, &TControl::SetLeft>("Left"),
             IntegerProperty<&TControl::GetTop, &TControl::SetTop>("Top"),
             IntegerProperty<&TControl::GetWidth, &TControl::SetWidth>("Width"),
             IntegerProperty<&TControl::GetHeight, &TControl::SetHeight>("Height"),
-            {"Visible", TPropertyKind::Boolean, TPropertyValue{true}, {},
-             [](const TObject& o) -> TPropertyValue {
-                 return static_cast<const TControl&>(o).GetVisible();
-             },
-             [](TObject& o, const TPropertyValue& v) {
-                 static_cast<TControl&>(o).SetVisible(std::get<bool>(v));
-             }},
-            {"Color", TPropertyKind::Color, std::nullopt, {},
-             [](const TObject& o) -> TPropertyValue {
-                 return std::int64_t{static_cast<const TControl&>(o).GetColor()};
-             },
-             [](TObject& o, const TPropertyValue& v) {
-                 static_cast<TControl&>(o).SetColor(static_cast<TColor>(std::get<std::int64_t>(v)));
-             }},
+            BooleanProperty<&TControl::GetVisible, &TControl::SetVisible>("Visible", true),
+            ColorProperty<&TControl::GetColor, &TControl::SetColor>("Color"),
         }};
+    return info;
+}
+
+const TClassInfo& TPaintBox::ClassInfo() {
+    static const TClassInfo info{"TPaintBox", &TControl::ClassInfo(), {},
+                                 [](TComponent* owner) -> TComponent* { return new TPaintBox(owner); }};
+    return info;
+}
+
+const TClassInfo& TForm::ClassInfo() {
+    static const TClassInfo info{"TForm", &TControl::ClassInfo(), {},
+                                 [](TComponent* owner) -> TComponent* { return new TForm(owner); }};
     return info;
 }
 

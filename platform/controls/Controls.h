@@ -37,6 +37,10 @@ public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
 
+    // Published: the pixel bounds, colour and visibility.
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
+
     TWinControl* GetParent() const { return Parent; }
     virtual void SetParent(TWinControl* value);
 
@@ -120,6 +124,8 @@ private:
 class TPaintBox : public TGraphicControl {
 public:
     explicit TPaintBox(TComponent* AOwner);
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
     void Paint() override;
     TNotifyEvent OnPaint;
 };
@@ -128,6 +134,8 @@ class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
 
     TCanvas& GetCanvas();
     // The surface the form and its controls draw on: an image of its own at the screen's
@@ -148,14 +156,5 @@ private:
     TCanvasDevice* Lent = nullptr;
     bool Invalid = true;
 };
-
-}  // namespace barcd
-
-#include "platform/core/Published.h"
-
-namespace barcd {
-
-// Published properties of a paint box: the pixel bounds, visibility and colour.
-const TClassInfo& PaintBoxClassInfo();
 
 }  // namespace barcd
