@@ -39,8 +39,21 @@ std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& d) {
     if (type == TBarCodeType::Code128 || type == TBarCodeType::EAN128)
         out["values"] = d.Report.Values;
     if (!d.Report.EncodedText.empty()) out["encoded"] = Latin1ToUtf8(d.Report.EncodedText);
-    if (!d.Report.Problem.empty()) out["problem"] = d.Report.Problem;
-    if (!d.Report.Warning.empty()) out["warning"] = d.Report.Warning;
+    if (!d.Report.Drawn()) {
+        out["problem"] = d.Report.ProblemText;
+        out["problemKind"] = ProblemName(d.Report.Problem);
+        if (d.Report.ProblemPosition) out["problemPosition"] = d.Report.ProblemPosition;
+    }
+    if (!d.Report.Warnings.empty()) {
+        out["warning"] = d.Report.Warnings.front().Text;
+        json warnings = json::array();
+        for (const auto& w : d.Report.Warnings) {
+            json item = {{"kind", WarningName(w.Kind)}, {"text", w.Text}};
+            if (w.Position) item["position"] = w.Position;
+            warnings.push_back(std::move(item));
+        }
+        out["warnings"] = std::move(warnings);
+    }
     return out.dump();
 }
 

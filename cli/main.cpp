@@ -25,10 +25,10 @@ TDrawing Draw(TPrintBarcode& bc, const TSymbolOptions& o) {
 }
 
 std::string WhyNothing(const TDrawing& d) {
-    if (d.Report.Problem.empty()) return "nothing was drawn";
-    if (d.Report.Problem.find("does not fit") != std::string::npos)
-        return d.Report.Problem + " (give it more room with --width)";
-    return d.Report.Problem;
+    if (d.Report.Drawn()) return "nothing was drawn";
+    if (d.Report.Problem == TDrawProblem::DoesNotFit)
+        return d.Report.ProblemText + " (give it more room with --width)";
+    return d.Report.ProblemText;
 }
 
 int Render(const TSymbolOptions& o, const std::string& path) {
@@ -42,14 +42,14 @@ int Render(const TSymbolOptions& o, const std::string& path) {
     TDrawing d = Draw(*bc, o);
     // On its own canvas the control may show the does-not-fit mark, which is what a form
     // shows; a control that drew nothing at all has nothing to show.
-    const bool showsMark = o.OwnCanvas && !d.ControlOps.empty() && !d.Report.Problem.empty();
-    if (d.Crop.IsEmpty() || d.ControlOps.empty() || (!d.Report.Problem.empty() && !showsMark)) {
+    const bool showsMark = o.OwnCanvas && !d.ControlOps.empty() && !d.Report.Drawn();
+    if (d.Crop.IsEmpty() || d.ControlOps.empty() || (!d.Report.Drawn() && !showsMark)) {
         std::cerr << "barcd: no symbol drawn: " << WhyNothing(d) << "\n";
         return ExitNothingDrawn;
     }
-    if (!d.Report.Warning.empty()) std::cerr << "barcd: warning: " << d.Report.Warning << "\n";
+    for (const auto& w : d.Report.Warnings) std::cerr << "barcd: warning: " << w.Text << "\n";
     if (showsMark)
-        std::cerr << "barcd: the control shows the does-not-fit mark: " << d.Report.Problem
+        std::cerr << "barcd: the control shows the does-not-fit mark: " << d.Report.ProblemText
                   << "\n";
     std::string error;
     if (!WriteDrawing(d, path, *format, &error)) {

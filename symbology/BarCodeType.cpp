@@ -1,4 +1,5 @@
 #include "symbology/BarCodeType.h"
+#include "symbology/DrawContext.h"
 
 #include <array>
 #include <cctype>
@@ -29,6 +30,28 @@ std::optional<TBarCodeType> ParseBarCodeType(std::string_view name) {
         if (same) return static_cast<TBarCodeType>(i);
     }
     return std::nullopt;
+}
+
+std::string_view ProblemName(TDrawProblem problem) {
+    switch (problem) {
+        case TDrawProblem::None: return "None";
+        case TDrawProblem::NothingToDraw: return "NothingToDraw";
+        case TDrawProblem::DoesNotFit: return "DoesNotFit";
+        case TDrawProblem::CannotEncode: return "CannotEncode";
+        case TDrawProblem::WrongLength: return "WrongLength";
+        case TDrawProblem::TooManyValues: return "TooManyValues";
+        case TDrawProblem::UnknownType: return "UnknownType";
+    }
+    return "";
+}
+
+std::string_view WarningName(TDrawWarning warning) {
+    switch (warning) {
+        case TDrawWarning::OutsideCharacterSet: return "OutsideCharacterSet";
+        case TDrawWarning::StartStopCharacter: return "StartStopCharacter";
+        case TDrawWarning::FontSubstituted: return "FontSubstituted";
+    }
+    return "";
 }
 
 }  // namespace barcd

@@ -15,32 +15,33 @@ int SymbolModules(int valueCount) { return 11 * valueCount + 13; }
 // resolution, Magnification millimetres per module.
 void ScreenSizes(bool Ean128, TBarDrawContext& Ctx, int& m, int& H) {
     const long double ppi = Ctx.PixelsPerInchX;
-    m = static_cast<int>(RoundHalfEven(ppi * 0.03937L * Ctx.Owner.GetMagnification()));
+    m = RoundToInt(ppi * 0.03937L * Ctx.Owner.GetMagnification());
     if (m < 1) m = 1;
-    H = 32 * m;
+    H = ClampedMul(32, m);
     // EAN-128 bars are at least 20 mm high.
     const long double minimum = ppi * 0.7874L;
-    if (Ean128 && minimum > H) H = static_cast<int>(RoundHalfEven(minimum));
+    if (Ean128 && minimum > H) H = RoundToInt(minimum);
 }
 
-std::string WhyNotEncoded(const TCode128Values& values, const std::string& Text) {
+void RefuseUnencoded(const TCode128Values& values, const std::string& Text, TBarDrawContext& Ctx) {
     if (values.Problem == TCode128Problem::UnencodableCharacter) {
         const auto code = static_cast<unsigned char>(Text[values.BadPosition - 1]);
-        return "character " + std::to_string(values.BadPosition) + " (code " +
-               std::to_string(code) + ") cannot be encoded in Code 128";
+        Ctx.Refuse(TDrawProblem::CannotEncode,
+                   "character " + std::to_string(values.BadPosition) + " (code " +
+                       std::to_string(code) + ") cannot be encoded in Code 128",
+                   values.BadPosition);
+        return;
     }
-    return "the text needs more than " + std::to_string(Code128Capacity) +
-           " Code 128 symbol values";
+    Ctx.Refuse(TDrawProblem::TooManyValues, "the text needs more than " +
+                                               std::to_string(Code128Capacity) +
+                                               " Code 128 symbol values");
 }
 
 }  // namespace
 
 void DrawCode128Element(TCanvas& Canvas, TBarDrawContext& Ctx, bool IsBar, int k, int H) {
-    SetElementColor(Canvas, IsBar ? Ctx.Owner.GetBarColor() : Ctx.Owner.OwnerControl().GetColor());
-    const int w = k * Ctx.WideWidth;
-    const int x = Ctx.OriginLeft + Ctx.CursorX;
-    Canvas.Rectangle(x, Ctx.OriginTop, x + w, Ctx.OriginTop + H);
-    Ctx.CursorX += w;
+    PaintStrip(Canvas, Ctx, Ctx.ElementColor(IsBar), ClampedMul(k, Ctx.WideWidth), Ctx.OriginTop,
+               std::int64_t{Ctx.OriginTop} + H);
 }
 
 void DrawCode128Value(TCanvas& Canvas, TBarDrawContext& Ctx, int Value, int H) {
@@ -62,7 +63,7 @@ void DrawCode128(const std::string& Text, TCanvas& Canvas, bool Ean128, TBarDraw
     EncodeCode128(Text, Ean128, values);
     if (values.Problem != TCode128Problem::None) {
         if (screen) DrawDoesNotFitMark(Canvas, Ctx);
-        Ctx.Refuse(WhyNotEncoded(values, Text));
+        RefuseUnencoded(values, Text, Ctx);
         return;
     }
     const int n = values.Count;
@@ -74,14 +75,15 @@ void DrawCode128(const std::string& Text, TCanvas& Canvas, bool Ean128, TBarDraw
         Ctx.MarginCount = Ctx.Owner.GetClearZone() ? 10 : 0;
         if (Ctx.IsOwnCanvas(Canvas)) {
             TControl& control = Ctx.Owner.OwnerControl();
-            control.SetWidth(m * (modules + 2 * Ctx.MarginCount));
+            control.SetWidth(ClampedMul(m, modules + 2 * Ctx.MarginCount));
             control.SetHeight(H);
         }
     } else {
         // The report element fits the largest whole module into its width.
         m = Div(Ctx.DrawWidth, modules);
         if (m < 1) {
-            Ctx.Refuse("the text does not fit: " + std::to_string(n) +
+            Ctx.Refuse(TDrawProblem::DoesNotFit,
+                       "the text does not fit: " + std::to_string(n) +
                        " Code 128 symbol values need " + std::to_string(modules) +
                        " pixels, the drawing area is " + std::to_string(Ctx.DrawWidth) +
                        " pixels wide");

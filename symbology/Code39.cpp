@@ -4,6 +4,7 @@
 #include <string>
 
 #include "symbology/Element.h"
+#include "symbology/WidthFitting.h"
 
 namespace barcd {
 
@@ -39,10 +40,6 @@ constexpr bool EveryCharacterHasThreeWide() {
 }
 static_assert(EveryCharacterHasThreeWide());
 
-// Pairs tried in turn when the widest, scaled pair does not fit.
-constexpr std::array<std::pair<int, int>, 8> FallbackPairs = {
-    {{20, 8}, {16, 6}, {13, 5}, {10, 4}, {8, 3}, {6, 2}, {5, 2}, {3, 1}}};
-
 bool InCode39Set(char ch) {
     for (const auto& c : Code39Table)
         if (c.Ch == ch) return true;
@@ -66,10 +63,6 @@ void DrawCharacter(char ch, TCanvas& Canvas, TBarDrawContext& Ctx) {
     PaintElement(Canvas, Ctx, false, false);  // intercharacter gap
 }
 
-void DrawSpaces(int count, TCanvas& Canvas, TBarDrawContext& Ctx) {
-    for (int i = 0; i < count; ++i) PaintElement(Canvas, Ctx, false, false);
-}
-
 }  // namespace
 
 bool FitPair(int Wide, int Narrow, TBarDrawContext& Ctx) {
@@ -84,7 +77,7 @@ bool FitPair(int Wide, int Narrow, TBarDrawContext& Ctx) {
 
 void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
     if (Text.empty()) {
-        Ctx.Refuse("the text is empty");
+        Ctx.Refuse(TDrawProblem::NothingToDraw, "the text is empty");
         return;
     }
     const int n = static_cast<int>(Text.size());
@@ -92,13 +85,17 @@ void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) 
     Ctx.NoteEncoded(Text);
     for (int i = 0; i < n; ++i) {
         if (Text[i] == '*') {
-            Ctx.Warn("character " + std::to_string(i + 1) +
-                     " is \"*\", drawn as the start/stop character: readers stop there");
+            Ctx.Warn(TDrawWarning::StartStopCharacter,
+                     "character " + std::to_string(i + 1) +
+                         " is \"*\", drawn as the start/stop character: readers stop there",
+                     i + 1);
             break;
         }
         if (!InCode39Set(Text[i])) {
-            Ctx.Warn("character " + std::to_string(i + 1) +
-                     " is not in the Code 39 set and is drawn as nine narrow elements");
+            Ctx.Warn(TDrawWarning::OutsideCharacterSet,
+                     "character " + std::to_string(i + 1) +
+                         " is not in the Code 39 set and is drawn as nine narrow elements",
+                     i + 1);
             break;
         }
     }
@@ -109,35 +106,18 @@ void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) 
         return;
     }
 
-    if (FitPair(24, 9, Ctx)) {
-        const int c = Ctx.Owner.GetClearZone() ? 0 : 171;
-        const int unit = Ctx.DrawWidth / (145 * (n + 2) + c);
-        Ctx.UnitWidth = unit;
-        // A unit of 0 would make every element 0 wide; the pair that fitted stays instead.
-        if (unit > 0) {
-            Ctx.WideWidth = 8 * unit;
-            Ctx.NarrowWidth = 3 * unit;
-        }
-    } else {
-        bool fitted = false;
-        for (auto [wide, narrow] : FallbackPairs)
-            if ((fitted = FitPair(wide, narrow, Ctx))) break;
-        if (!fitted) {
-            Ctx.WideWidth = 2;
-            Ctx.NarrowWidth = 1;
-        }
-    }
+    ChooseElementWidths(Ctx, FitPair, 145 * (n + 2) + (Ctx.Owner.GetClearZone() ? 0 : 171));
 
     const int W = Ctx.WideWidth;
     const int N = Ctx.NarrowWidth;
     Ctx.MarginCount = (Ctx.DrawWidth - (3 * W + 7 * N) * (n + 2) + N) / (2 * N);
 
     Ctx.CursorX = 0;
-    if (Ctx.MarginCount > 0) DrawSpaces(Ctx.MarginCount, Canvas, Ctx);
+    if (Ctx.MarginCount > 0) PaintNarrowSpaces(Canvas, Ctx, Ctx.MarginCount);
     DrawCharacter('*', Canvas, Ctx);
     for (char ch : Text) DrawCharacter(ch, Canvas, Ctx);
     DrawCharacter('*', Canvas, Ctx);
-    if (Ctx.MarginCount > 1) DrawSpaces(Ctx.MarginCount - 1, Canvas, Ctx);
+    if (Ctx.MarginCount > 1) PaintNarrowSpaces(Canvas, Ctx, Ctx.MarginCount - 1);
 }
 
 }  // namespace barcd

@@ -16,8 +16,7 @@ namespace {
 
 // Screen pixels to target pixels, in floating point, truncated.
 int ToTarget(int targetPpi, int screenPixels) {
-    return static_cast<int>(Trunc(static_cast<double>(targetPpi) * screenPixels /
-                                  Screen.GetPixelsPerInch()));
+    return TruncToInt(static_cast<double>(targetPpi) * screenPixels / Screen.GetPixelsPerInch());
 }
 
 bool ConvertsArea(TBarCodeType type) {
@@ -52,7 +51,9 @@ void Dispatch(TBarCodeType type, IBarcodeOwner& owner, TCanvas& canvas, TBarDraw
         case TBarCodeType::FIMB: DrawFIM("B", canvas, ctx); break;
         case TBarCodeType::FIMC: DrawFIM("C", canvas, ctx); break;
         case TBarCodeType::EAN128: DrawCode128(owner.GetBarcodeText(), canvas, true, ctx); break;
-        default: ctx.Refuse("the symbology value is not one of the fifteen"); break;
+        default:
+            ctx.Refuse(TDrawProblem::UnknownType, "the symbology value is not one of the fifteen");
+            break;
     }
 }
 

@@ -2,20 +2,59 @@
 // The drawing state of one DrawBarCode call, handed to every symbology routine.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "symbology/BarcodeOwner.h"
 
 namespace barcd {
 
+// Why a routine drew nothing (or only the does-not-fit mark).
+enum class TDrawProblem : std::uint8_t {
+    None,
+    NothingToDraw,  // an empty text
+    DoesNotFit,     // the drawing area is too small for the text
+    CannotEncode,   // a character the symbology cannot hold (a FIM letter other than A, B, C)
+    WrongLength,    // EAN and UPC: not 7, 8, 12 or 13 characters; ITF-14: fewer than 12
+    TooManyValues,  // Code 128: more symbol values than the list holds
+    UnknownType,    // a symbology value above 14
+};
+
+// Drawn, but what is drawn will not read back as the text says.
+enum class TDrawWarning : std::uint8_t {
+    OutsideCharacterSet,  // drawn as a fallback pattern
+    StartStopCharacter,   // Code 39: an inner "*" ends the symbol for a reader
+    FontSubstituted,      // the pinned face is missing; text drawn in another
+};
+
+// Stable names for hosts and files: "DoesNotFit", "OutsideCharacterSet", ...
+std::string_view ProblemName(TDrawProblem problem);
+std::string_view WarningName(TDrawWarning warning);
+
+template <class Code>
+struct TDrawIssue {
+    Code Kind{};
+    std::string Text;   // one line for people
+    int Position = 0;   // 1-based character position where it applies, else 0
+};
+
 // What a host may ask to learn about one drawing; components never look at it.
 struct TDrawReport {
-    std::string Problem;                // why nothing (or only the mark) was drawn; empty if drawn
-    std::string Warning;                // drawn, but some of the text will not read back
+    TDrawProblem Problem = TDrawProblem::None;
+    std::string ProblemText;  // empty when drawn
+    int ProblemPosition = 0;  // 1-based character position where it applies, else 0
+    std::vector<TDrawIssue<TDrawWarning>> Warnings;
     int PixelsPerInchX = 0;
     int PixelsPerInchY = 0;
     std::string EncodedText;            // the text as encoded, check digits and padding included
     std::vector<std::uint8_t> Values;   // Code 128 symbol values, check character last
+
+    bool Drawn() const { return Problem == TDrawProblem::None; }
+    bool Warned(TDrawWarning kind) const {
+        for (const auto& w : Warnings)
+            if (w.Kind == kind) return true;
+        return false;
+    }
 };
 
 struct TBarDrawContext {
@@ -42,13 +81,20 @@ struct TBarDrawContext {
     bool IsScreenOwner() const { return Owner.OwnerKind() == TOwnerKind::Screen; }
     TElementPattern& ElementPattern() { return Owner.Workspace().ElementPattern; }
     const TElementPattern& BlankPattern() { return Owner.Workspace().BlankPattern; }
+    TColor BarColor() const { return Owner.GetBarColor(); }
+    TColor SpaceColor() const { return Owner.OwnerControl().GetColor(); }
+    TColor ElementColor(bool IsBar) const { return IsBar ? BarColor() : SpaceColor(); }
 
     // Tells a host why the routine drew nothing (or only the mark).
-    void Refuse(std::string why) const {
-        if (Report) Report->Problem = std::move(why);
+    void Refuse(TDrawProblem kind, std::string why, int position = 0) const {
+        if (!Report) return;
+        Report->Problem = kind;
+        Report->ProblemText = std::move(why);
+        Report->ProblemPosition = position;
     }
-    void Warn(std::string what) const {
-        if (Report && Report->Warning.empty()) Report->Warning = std::move(what);
+    void Warn(TDrawWarning kind, std::string what, int position = 0) const {
+        if (Report && !Report->Warned(kind))
+            Report->Warnings.push_back({kind, std::move(what), position});
     }
     void NoteEncoded(const std::string& text) const {
         if (Report) Report->EncodedText = text;

@@ -8,6 +8,7 @@
 
 #include "platform/core/Rounding.h"
 #include "symbology/CheckDigit.h"
+#include "platform/graphics/Fonts.h"
 #include "symbology/Element.h"
 
 namespace barcd {
@@ -65,12 +66,10 @@ std::string WithCheckDigit(std::string Text) {
 
 void PaintEANModule(TCanvas& Canvas, TBarDrawContext& Ctx, const TEanDrawing& Ean, bool IsBar,
                     bool IsLong) {
-    SetElementColor(Canvas, IsBar ? Ctx.Owner.GetBarColor() : Ctx.Owner.OwnerControl().GetColor());
     const int m = Ctx.WideWidth;
-    const int x = Ctx.OriginLeft + Ctx.CursorX;
-    const int bottom = Ctx.OriginTop + Ean.NormalBarHeight + (IsLong ? 5 * m : 0);
-    Canvas.Rectangle(x, Ctx.OriginTop, x + m, bottom);
-    Ctx.CursorX += m;
+    const std::int64_t top = Ctx.OriginTop;
+    PaintStrip(Canvas, Ctx, Ctx.ElementColor(IsBar), m, top,
+               top + Ean.NormalBarHeight + (IsLong ? 5 * std::int64_t{m} : 0));
 }
 
 void SelectNumberSets(char LeadDigit, TEanDrawing& Ean) {
@@ -94,10 +93,10 @@ void LoadEANPattern(char Ch, TNumberSet NumberSet, TBarDrawContext& Ctx) {
 
 void DrawEANDigit(TCanvas& Canvas, TBarDrawContext& Ctx, const TEanDrawing& Ean, char Ch,
                   TNumberSet NumberSet) {
-    Canvas.Brush.Color = Ctx.Owner.OwnerControl().GetColor();
+    Canvas.Brush.Color = Ctx.SpaceColor();
     // The cell starts one module above the foot of the bars, which then paint over its top.
-    const int top = Ctx.OriginTop + Ean.NormalBarHeight - Ctx.WideWidth;
-    Canvas.TextOut(Ctx.OriginLeft + Ctx.CursorX, top, std::string(1, Ch));
+    const std::int64_t top = std::int64_t{Ctx.OriginTop} + Ean.NormalBarHeight - Ctx.WideWidth;
+    Canvas.TextOut(ClampedAdd(Ctx.OriginLeft, Ctx.CursorX), ClampToInt32(top), std::string(1, Ch));
     LoadEANPattern(Ch, NumberSet, Ctx);
     for (int k = 1; k <= 7; ++k) PaintEANModule(Canvas, Ctx, Ean, Ctx.ElementPattern()[k], false);
 }
@@ -107,24 +106,27 @@ void PaintGuard(TCanvas& Canvas, TBarDrawContext& Ctx, const TEanDrawing& Ean,
     for (bool isBar : modules) PaintEANModule(Canvas, Ctx, Ean, isBar, true);
 }
 
-void SetDigitFont(TCanvas& Canvas, int m) {
+void SetDigitFont(TCanvas& Canvas, TBarDrawContext& Ctx, int m) {
     Canvas.Font.Name = "Ariel";
-    Canvas.Font.Height = 14 * m;
+    Canvas.Font.Height = ClampedMul(14, m);
     Canvas.Font.Style = fsBold;
+    std::string problem = FontProblem(Canvas.Font);
+    if (!problem.empty()) Ctx.Warn(TDrawWarning::FontSubstituted, std::move(problem));
 }
 
 // The human-readable leading digit, and the origin moved past the left quiet zone and down
 // one module to the top of the bars.
 void FinishFrame(TCanvas& Canvas, TBarDrawContext& Ctx, const TEanDrawing& Ean,
                  const std::string& Text, int L0, int T0) {
-    const int m = Ctx.WideWidth;
+    const std::int64_t m = Ctx.WideWidth;
     if (Ean.Ean13) {
-        Canvas.TextOut(L0 + 5 * m, T0 + Ean.NormalBarHeight, std::string(1, Text[0]));
-        Ctx.OriginLeft += 11 * m;
+        Canvas.TextOut(ClampedAdd(L0, 5 * m), ClampedAdd(T0, Ean.NormalBarHeight),
+                       std::string(1, Text[0]));
+        Ctx.OriginLeft = ClampedAdd(Ctx.OriginLeft, 11 * m);
     } else {
-        Ctx.OriginLeft += 7 * m;
+        Ctx.OriginLeft = ClampedAdd(Ctx.OriginLeft, 7 * m);
     }
-    Ctx.OriginTop += m;
+    Ctx.OriginTop = ClampedAdd(Ctx.OriginTop, m);
 }
 
 // Module width from the drawing area. False (with the mark) when not even one pixel fits.
@@ -133,7 +135,8 @@ bool FittedFrame(TCanvas& Canvas, TBarDrawContext& Ctx, TEanDrawing& Ean, const 
     const int m = Div(Ctx.DrawWidth, modules);
     if (m < 1) {
         DrawDoesNotFitMark(Canvas, Ctx);
-        Ctx.Refuse(std::string("the symbol does not fit: an ") + (Ean.Ean13 ? "EAN-13" : "EAN-8") +
+        Ctx.Refuse(TDrawProblem::DoesNotFit,
+                   std::string("the symbol does not fit: an ") + (Ean.Ean13 ? "EAN-13" : "EAN-8") +
                    " symbol needs " + std::to_string(modules) + " pixels, the drawing area is " +
                    std::to_string(Ctx.DrawWidth) + " pixels wide");
         return false;
@@ -141,11 +144,12 @@ bool FittedFrame(TCanvas& Canvas, TBarDrawContext& Ctx, TEanDrawing& Ean, const 
     Ctx.WideWidth = m;
     const int L0 = Ctx.OriginLeft;
     const int T0 = Ctx.OriginTop;
-    const TColor color = Ctx.Owner.OwnerControl().GetColor();
-    Ean.NormalBarHeight = Ctx.DrawHeight - 12 * m;
-    SetDigitFont(Canvas, m);
+    const TColor color = Ctx.SpaceColor();
+    Ean.NormalBarHeight = ClampedAdd(Ctx.DrawHeight, -12 * std::int64_t{m});
+    SetDigitFont(Canvas, Ctx, m);
     Canvas.Pen.Color = color;  // the brush stays as the canvas has it
-    Canvas.Rectangle(L0, T0, L0 + modules * m, T0 + Ean.NormalBarHeight + 11 * m);
+    Canvas.Rectangle(L0, T0, ClampedAdd(L0, std::int64_t{modules} * m),
+                     ClampToInt32(std::int64_t{T0} + Ean.NormalBarHeight + 11 * std::int64_t{m}));
     Canvas.Brush.Color = color;
     if (Ctx.IsOwnCanvas(Canvas)) {
         const TControl& control = Ctx.Owner.OwnerControl();
@@ -166,12 +170,12 @@ void ResolutionFrame(TCanvas& Canvas, TBarDrawContext& Ctx, TEanDrawing& Ean,
     int m;
     int modules;
     if (Ean.Ean13) {
-        floor = static_cast<int>(Trunc(ppi * 1.22 * 0.7 / 95)) + 1;
-        m = static_cast<int>(RoundHalfEven(ppi * 1.23 * magnification / 95));
+        floor = ClampedAdd(Trunc(ppi * 1.22 * 0.7 / 95), 1);
+        m = RoundToInt(ppi * 1.23 * magnification / 95);
         modules = Ean13Modules;
     } else {
-        floor = static_cast<int>(Trunc(ppi * 0.86 * 0.7 / 67)) + 1;
-        m = static_cast<int>(RoundHalfEven(ppi * 0.87 * magnification / 67));
+        floor = ClampedAdd(Trunc(ppi * 0.86 * 0.7 / 67), 1);
+        m = RoundToInt(ppi * 0.87 * magnification / 67);
         modules = Ean8Modules;
     }
     if (m < floor) m = floor;
@@ -179,16 +183,17 @@ void ResolutionFrame(TCanvas& Canvas, TBarDrawContext& Ctx, TEanDrawing& Ean,
 
     const bool own = Ctx.IsOwnCanvas(Canvas);
     TControl& control = Ctx.Owner.OwnerControl();
-    if (own) control.SetWidth(modules * m);
-    Ean.NormalBarHeight = 55 * m;
-    if (own) control.SetHeight(Ean.NormalBarHeight + 11 * m);
+    if (own) control.SetWidth(ClampedMul(modules, m));
+    Ean.NormalBarHeight = ClampedMul(55, m);
+    if (own) control.SetHeight(ClampedMul(66, m));
 
     const int L0 = Ctx.OriginLeft;
     const int T0 = Ctx.OriginTop;
     const TColor color = control.GetColor();
-    SetDigitFont(Canvas, m);
+    SetDigitFont(Canvas, Ctx, m);
     Canvas.Pen.Color = color;  // the brush stays as the canvas has it
-    Canvas.Rectangle(L0, T0, L0 + modules * m, T0 + 66 * m);
+    Canvas.Rectangle(L0, T0, ClampedAdd(L0, std::int64_t{modules} * m),
+                     ClampedAdd(T0, 66 * std::int64_t{m}));
     Canvas.Brush.Color = color;
     FinishFrame(Canvas, Ctx, Ean, Text, L0, T0);
 }
@@ -204,8 +209,9 @@ void DrawEAN(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
         ean.Ean13 = false;
     } else {
         DrawDoesNotFitMark(Canvas, Ctx);
-        Ctx.Refuse("an EAN symbol needs 7, 8, 12 or 13 characters, the text has " +
-                   std::to_string(length));
+        Ctx.Refuse(TDrawProblem::WrongLength,
+                   "an EAN symbol needs 7, 8, 12 or 13 characters, the text has " +
+                       std::to_string(length));
         return;
     }
     // Only the first character goes into the frame, so the check digit may come first.

@@ -1,5 +1,8 @@
 #pragma once
-// The common painter of width-modulated elements and the does-not-fit mark.
+// The one element painter every symbology draws through, the width-modulated painter built
+// on it, and the does-not-fit mark.
+#include <cstdint>
+
 #include "symbology/DrawContext.h"
 
 namespace barcd {
@@ -7,8 +10,20 @@ namespace barcd {
 // Pen colour, then brush colour: every element is one solid rectangle of one colour.
 void SetElementColor(TCanvas& Canvas, TColor color);
 
-// One bar or space, WideWidth or NarrowWidth wide and DrawHeight high, at CursorX.
+// A strip Width pixels wide at CursorX, from Top down to Bottom (exclusive), in one colour;
+// CursorX then moves on by Width. The sums are taken in 64 bits and clamped, so an origin
+// near the edge of the coordinate range cannot overflow.
+void PaintStrip(TCanvas& Canvas, TBarDrawContext& Ctx, TColor Color, int Width,
+                std::int64_t Top, std::int64_t Bottom);
+// The same strip without moving on, for an element drawn in two parts.
+void PaintStripAt(TCanvas& Canvas, TBarDrawContext& Ctx, TColor Color, int Width,
+                  std::int64_t Top, std::int64_t Bottom);
+
+// One bar or space of a width-modulated symbol, WideWidth or NarrowWidth wide and
+// DrawHeight high.
 void PaintElement(TCanvas& Canvas, TBarDrawContext& Ctx, bool IsBar, bool IsWide);
+// Count narrow spaces: the quiet zones of Code 39 and Interleaved 2 of 5.
+void PaintNarrowSpaces(TCanvas& Canvas, TBarDrawContext& Ctx, int Count);
 
 // A frame in the bar colour round the whole control, on the owner's own canvas only.
 void DrawDoesNotFitMark(TCanvas& Canvas, TBarDrawContext& Ctx);

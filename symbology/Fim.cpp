@@ -35,10 +35,8 @@ struct TFimSizes {
 };
 
 void PaintFIMElement(TCanvas& Canvas, TBarDrawContext& Ctx, const TFimSizes& Sizes, bool IsBar) {
-    SetElementColor(Canvas, IsBar ? Ctx.Owner.GetBarColor() : Ctx.Owner.OwnerControl().GetColor());
-    const int x = Ctx.OriginLeft + Ctx.CursorX;
-    Canvas.Rectangle(x, Ctx.OriginTop, x + Sizes.BarWidth, Ctx.OriginTop + Sizes.Height);
-    Ctx.CursorX += Sizes.BarWidth;
+    PaintStrip(Canvas, Ctx, Ctx.ElementColor(IsBar), Sizes.BarWidth, Ctx.OriginTop,
+               std::int64_t{Ctx.OriginTop} + Sizes.Height);
 }
 
 void PaintFIMPattern(const TFimMark& Mark, TCanvas& Canvas, TBarDrawContext& Ctx,
@@ -56,18 +54,22 @@ void PaintFIMPattern(const TFimMark& Mark, TCanvas& Canvas, TBarDrawContext& Ctx
 
 void DrawFIM(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
     if (Text.empty()) {
-        Ctx.Refuse("the text is empty");
+        Ctx.Refuse(TDrawProblem::NothingToDraw, "the text is empty");
         return;
     }
     const TFimMark* mark = FindMark(Text.front());
     if (!mark) {
-        Ctx.Refuse("a FIM needs the letter A, B or C, the text starts with \"" +
-                   Text.substr(0, 1) + "\"");
+        Ctx.Refuse(TDrawProblem::CannotEncode,
+                   "a FIM needs the letter A, B or C, the text starts with \"" +
+                       Text.substr(0, 1) + "\"",
+                   1);
         return;
     }
     Ctx.NoteEncoded(std::string(1, mark->Letter));
 
-    const TFimSizes sizes{Div(Ctx.PixelsPerInchX + 16, 32), Div(5 * Ctx.PixelsPerInchY + 4, 8)};
+    // In 64 bits: a resolution near the top of the range must not overflow.
+    const TFimSizes sizes{static_cast<int>(Div(std::int64_t{Ctx.PixelsPerInchX} + 16, 32)),
+                          static_cast<int>(Div(5 * std::int64_t{Ctx.PixelsPerInchY} + 4, 8))};
     Ctx.CursorX = 0;
 
     if (Ctx.IsScreenOwner()) {
@@ -76,11 +78,12 @@ void DrawFIM(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
             // Near the top right corner of the area drawn on, two inches in from its edge.
             if (Ctx.Owner.GetAutoPosition()) {
                 Ctx.OriginTop = 1;
-                Ctx.OriginLeft = Canvas.GetClipRect().Right - 2 * Ctx.PixelsPerInchX -
-                                 18 * sizes.BarWidth - 2;
+                Ctx.OriginLeft = ClampToInt32(std::int64_t{Canvas.GetClipRect().Right} -
+                                              2 * std::int64_t{Ctx.PixelsPerInchX} -
+                                              18 * std::int64_t{sizes.BarWidth} - 2);
             }
         } else {
-            control.SetWidth(Div(Ctx.PixelsPerInchX, 2) + sizes.BarWidth + 2);
+            control.SetWidth(ClampedAdd(Div(Ctx.PixelsPerInchX, 2), std::int64_t{sizes.BarWidth} + 2));
             control.SetHeight(sizes.Height);
         }
     }

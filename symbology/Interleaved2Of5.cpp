@@ -7,6 +7,7 @@
 #include "platform/core/Rounding.h"
 #include "symbology/CheckDigit.h"
 #include "symbology/Element.h"
+#include "symbology/WidthFitting.h"
 
 namespace barcd {
 
@@ -28,44 +29,22 @@ constexpr bool EveryDigitHasTwoWide() {
 }
 static_assert(EveryDigitHasTwoWide());
 
-// Pairs tried in turn when the widest, scaled pair does not fit.
-constexpr std::array<std::pair<int, int>, 8> FallbackPairs = {
-    {{20, 8}, {16, 6}, {13, 5}, {10, 4}, {8, 3}, {6, 2}, {5, 2}, {3, 1}}};
-
 // Start and stop together take as much room as eight narrow elements.
 int SymbolWidth(int charCount, int wide, int narrow) {
     return charCount * (2 * wide + 3 * narrow) + 8 * narrow;
 }
 
-void DrawSpaces(int count, TCanvas& Canvas, TBarDrawContext& Ctx) {
-    for (int i = 0; i < count; ++i) PaintElement(Canvas, Ctx, false, false);
-}
-
-void ChooseWidths(TBarDrawContext& Ctx) {
-    if (FitInterleavedPair(24, 9, Ctx)) {
-        const int c = Ctx.Owner.GetClearZone() ? 8 : 29;
-        Ctx.UnitWidth = Div(Ctx.DrawWidth, 75 * (Ctx.CharCount + 2) + 9 * c);
-        // A unit of 0 would make every element 0 wide; the pair that fitted stays instead.
-        if (Ctx.UnitWidth > 0) {
-            Ctx.WideWidth = 8 * Ctx.UnitWidth;
-            Ctx.NarrowWidth = 3 * Ctx.UnitWidth;
-        }
-        return;
-    }
-    for (auto [wide, narrow] : FallbackPairs)
-        if (FitInterleavedPair(wide, narrow, Ctx)) return;
-    Ctx.WideWidth = 2;
-    Ctx.NarrowWidth = 1;
-}
-
+// Laid over the top and bottom edges of the bars, from the start pattern to the stop's end.
 void DrawBearerBars(TCanvas& Canvas, TBarDrawContext& Ctx) {
-    const int W = Ctx.WideWidth;
     const int N = Ctx.NarrowWidth;
-    SetElementColor(Canvas, Ctx.Owner.GetBarColor());
-    const int x1 = Ctx.OriginLeft + Ctx.MarginCount * N;
-    const int x2 = x1 + SymbolWidth(Ctx.CharCount, W, N);
-    Canvas.Rectangle(x1, Ctx.OriginTop, x2, Ctx.OriginTop + 2 * N);
-    Canvas.Rectangle(x1, Ctx.OriginTop + Ctx.BarHeight - 2 * N, x2, Ctx.OriginTop + Ctx.BarHeight);
+    const int width = SymbolWidth(Ctx.CharCount, Ctx.WideWidth, N);
+    const std::int64_t top = Ctx.OriginTop;
+    const std::int64_t bottom = top + Ctx.BarHeight;
+    const int cursor = Ctx.CursorX;
+    Ctx.CursorX = Ctx.MarginCount * N;
+    PaintStripAt(Canvas, Ctx, Ctx.BarColor(), width, top, top + 2 * N);
+    PaintStripAt(Canvas, Ctx, Ctx.BarColor(), width, bottom - 2 * N, bottom);
+    Ctx.CursorX = cursor;
 }
 
 }  // namespace
@@ -102,7 +81,7 @@ void DrawInterleavedPair(char First, char Second, TCanvas& Canvas, TBarDrawConte
 
 void DrawInterleaved2Of5(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
     if (Text.empty()) {
-        Ctx.Refuse("the text is empty");
+        Ctx.Refuse(TDrawProblem::NothingToDraw, "the text is empty");
         return;
     }
     if (Text.size() % 2 == 1) Text = "0" + Text;  // characters go in pairs
@@ -116,14 +95,15 @@ void DrawInterleaved2Of5(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx
         return;
     }
 
-    ChooseWidths(Ctx);
+    ChooseElementWidths(Ctx, FitInterleavedPair,
+                        75 * (n + 2) + 9 * (Ctx.Owner.GetClearZone() ? 8 : 29));
     const int W = Ctx.WideWidth;
     const int N = Ctx.NarrowWidth;
     Ctx.MarginCount = Div(Ctx.DrawWidth - SymbolWidth(n, W, N) + N, 2 * N);
     Ctx.BarHeight = Ctx.DrawHeight;
     Ctx.CursorX = 0;
 
-    if (Ctx.MarginCount > 0) DrawSpaces(Ctx.MarginCount, Canvas, Ctx);
+    if (Ctx.MarginCount > 0) PaintNarrowSpaces(Canvas, Ctx, Ctx.MarginCount);
     PaintElement(Canvas, Ctx, true, false);  // start
     PaintElement(Canvas, Ctx, false, false);
     PaintElement(Canvas, Ctx, true, false);
@@ -132,7 +112,7 @@ void DrawInterleaved2Of5(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx
     PaintElement(Canvas, Ctx, true, true);  // stop
     PaintElement(Canvas, Ctx, false, false);
     PaintElement(Canvas, Ctx, true, false);
-    if (Ctx.MarginCount > 1) DrawSpaces(Ctx.MarginCount - 1, Canvas, Ctx);
+    if (Ctx.MarginCount > 1) PaintNarrowSpaces(Canvas, Ctx, Ctx.MarginCount - 1);
 
     DrawBearerBars(Canvas, Ctx);
 }
@@ -141,8 +121,9 @@ void DrawITF14(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx) {
     const int length = static_cast<int>(Text.size());
     if (length < 12) {
         DrawDoesNotFitMark(Canvas, Ctx);
-        Ctx.Refuse("an ITF-14 symbol needs at least 12 characters, the text has " +
-                   std::to_string(length));
+        Ctx.Refuse(TDrawProblem::WrongLength,
+                   "an ITF-14 symbol needs at least 12 characters, the text has " +
+                       std::to_string(length));
         return;
     }
     // A check character above '9' (from characters other than digits) encodes as all narrow.

@@ -37,32 +37,29 @@ struct TPostNetSizes {
 };
 
 TPostNetSizes PostNetSizes(const TBarDrawContext& Ctx) {
+    // In 64 bits: a resolution near the top of the range must not overflow.
     TPostNetSizes s;
-    s.Pitch = Div(Ctx.PixelsPerInchX + 11, 22);
+    s.Pitch = static_cast<int>(Div(std::int64_t{Ctx.PixelsPerInchX} + 11, 22));
     s.BarWidth = Div(s.Pitch, 2);
     s.SpaceWidth = s.Pitch - s.BarWidth;
-    s.FullHeight = Div(Ctx.PixelsPerInchY + 4, 8);
-    s.HalfHeight = Div(Ctx.PixelsPerInchY + 10, 20);
+    s.FullHeight = static_cast<int>(Div(std::int64_t{Ctx.PixelsPerInchY} + 4, 8));
+    s.HalfHeight = static_cast<int>(Div(std::int64_t{Ctx.PixelsPerInchY} + 10, 20));
     return s;
 }
 
 void PaintPostNetElement(TCanvas& Canvas, TBarDrawContext& Ctx, const TPostNetSizes& Sizes,
                          bool IsBar, bool IsFull) {
-    const TColor background = Ctx.Owner.OwnerControl().GetColor();
-    SetElementColor(Canvas, IsBar ? Ctx.Owner.GetBarColor() : background);
     const int e = IsBar ? Sizes.BarWidth : Sizes.SpaceWidth;
-    const int x = Ctx.OriginLeft + Ctx.CursorX;
-    const int baseline = Ctx.OriginTop + Sizes.FullHeight;
+    const std::int64_t top = Ctx.OriginTop;
+    const std::int64_t baseline = top + Sizes.FullHeight;
     if (IsFull) {
-        Canvas.Rectangle(x, Ctx.OriginTop, x + e, baseline);
+        PaintStrip(Canvas, Ctx, Ctx.ElementColor(IsBar), e, top, baseline);
     } else {
         // A half bar stands on the baseline; above it the background is painted over.
-        const int halfTop = baseline - Sizes.HalfHeight;
-        Canvas.Rectangle(x, halfTop, x + e, baseline);
-        SetElementColor(Canvas, background);
-        Canvas.Rectangle(x, Ctx.OriginTop, x + e, halfTop);
+        const std::int64_t halfTop = baseline - Sizes.HalfHeight;
+        PaintStripAt(Canvas, Ctx, Ctx.ElementColor(IsBar), e, halfTop, baseline);
+        PaintStrip(Canvas, Ctx, Ctx.SpaceColor(), e, top, halfTop);
     }
-    Ctx.CursorX += e;
 }
 
 void PaintPostNetDigit(char Ch, TCanvas& Canvas, TBarDrawContext& Ctx,
@@ -83,7 +80,7 @@ void PaintPostNetDigit(char Ch, TCanvas& Canvas, TBarDrawContext& Ctx,
 
 void DrawPostNet(std::string Text, TCanvas& Canvas, int DigitCount, TBarDrawContext& Ctx) {
     if (Text.empty()) {
-        Ctx.Refuse("the text is empty");
+        Ctx.Refuse(TDrawProblem::NothingToDraw, "the text is empty");
         return;
     }
     // Only a text longer than its digit count is taken to carry its check digit already.
@@ -95,7 +92,8 @@ void DrawPostNet(std::string Text, TCanvas& Canvas, int DigitCount, TBarDrawCont
 
     if (Ctx.IsScreenOwner() && Ctx.IsOwnCanvas(Canvas)) {
         const int n = static_cast<int>(Text.size());
-        Ctx.Owner.OwnerControl().SetWidth((5 * n + 2) * sizes.Pitch + 4);
+        Ctx.Owner.OwnerControl().SetWidth(
+            ClampedAdd(ClampedMul(5 * n + 2, sizes.Pitch), 4));
     }
 
     PaintPostNetElement(Canvas, Ctx, sizes, true, true);

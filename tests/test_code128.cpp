@@ -120,7 +120,7 @@ TEST_F(Code128Test, ModuleAndHeightFollowResolutionAndMagnification) {
             TRecordingCanvas target(c.ppi);
             TDrawReport report;
             bc.DrawBarCode(&target.Canvas, c.ppi, report);
-            EXPECT_TRUE(report.Problem.empty());
+            EXPECT_TRUE(report.Drawn());
             ExpectSymbol(target.Ops(), {"1234", ean128, c.m,
                                         ean128 ? c.ean128Height : c.code128Height, 0, 0, 0});
         }
@@ -253,11 +253,10 @@ TEST(Code128ReportTest, ModuleIsTheLargestThatFitsAndMarginsCentre) {
             EXPECT_EQ(element.Control.BoundsRect(), (TRect{10, 20, 10 + c.width, 57}));
             if (c.m == 0) {
                 EXPECT_TRUE(target.Ops().empty());
-                EXPECT_NE(report.Problem.find("does not fit"), std::string::npos)
-                    << report.Problem;
+                EXPECT_EQ(report.Problem, TDrawProblem::DoesNotFit) << report.ProblemText;
                 continue;
             }
-            EXPECT_TRUE(report.Problem.empty());
+            EXPECT_TRUE(report.Drawn());
             ExpectSymbol(target.Ops(), {"1234", ean128, c.m, 37, c.margin, 10, 20});
             if (first.empty()) {
                 first = target.Ops();
@@ -282,15 +281,20 @@ struct TRefusal {
     std::string Text;
     bool Ean128;
     std::string Problem;
+    TDrawProblem Kind;
+    int Position;
 };
 
 std::vector<TRefusal> Refusals() {
     std::string shifts;  // three values for every two characters: 422 in all
     for (int i = 0; i < 140; ++i) shifts += "a\x01";
     return {
-        {"AB\xE9", false, "character 3 (code 233) cannot be encoded in Code 128"},
-        {"\xFF" "12", true, "character 1 (code 255) cannot be encoded in Code 128"},
-        {shifts, false, "the text needs more than 400 Code 128 symbol values"},
+        {"AB\xE9", false, "character 3 (code 233) cannot be encoded in Code 128",
+         TDrawProblem::CannotEncode, 3},
+        {"\xFF" "12", true, "character 1 (code 255) cannot be encoded in Code 128",
+         TDrawProblem::CannotEncode, 1},
+        {shifts, false, "the text needs more than 400 Code 128 symbol values",
+         TDrawProblem::TooManyValues, 0},
     };
 }
 
@@ -308,7 +312,9 @@ TEST_F(Code128Test, UnencodableTextShowsTheMarkOnTheOwnCanvasOnly) {
         EXPECT_EQ(form.Ops()[0].Rect, (TRect{0, 0, 150, 60}));
         EXPECT_EQ(form.Ops()[0].Pen.Color, Bars);
         EXPECT_EQ(bc.BoundsRect(), (TRect{0, 0, 150, 60}));
-        EXPECT_EQ(own.Problem, r.Problem);
+        EXPECT_EQ(own.ProblemText, r.Problem);
+        EXPECT_EQ(own.Problem, r.Kind);
+        EXPECT_EQ(own.ProblemPosition, r.Position);
         EXPECT_TRUE(own.Values.empty());
         bc.SetParent(nullptr);
 
@@ -316,7 +322,7 @@ TEST_F(Code128Test, UnencodableTextShowsTheMarkOnTheOwnCanvasOnly) {
         TDrawReport elsewhere;
         bc.DrawBarCode(&target.Canvas, 0, elsewhere);
         EXPECT_TRUE(target.Ops().empty());
-        EXPECT_EQ(elsewhere.Problem, r.Problem);
+        EXPECT_EQ(elsewhere.ProblemText, r.Problem);
     }
 }
 
@@ -333,7 +339,8 @@ TEST(Code128ReportTest, UnencodableTextDrawsNothing) {
         DrawBarCode(element, nullptr, 0);
         EXPECT_TRUE(target.Ops().empty());
         EXPECT_TRUE(element.Own.Ops().empty());
-        EXPECT_EQ(report.Problem, r.Problem);
+        EXPECT_EQ(report.ProblemText, r.Problem);
+        EXPECT_EQ(report.Problem, r.Kind);
     }
 }
 
@@ -345,7 +352,7 @@ TEST_F(Code128Test, LongestTextThatFitsIsDrawn) {
     TRecordingCanvas target;
     TDrawReport report;
     bc.DrawBarCode(&target.Canvas, 96, report);
-    EXPECT_TRUE(report.Problem.empty());
+    EXPECT_TRUE(report.Drawn());
     EXPECT_EQ(report.Values.size(), 400u);
     ExpectSymbol(target.Ops(), {text, false, 1, 32, 10, bc.GetLeft(), bc.GetTop()});
 }

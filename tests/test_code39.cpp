@@ -146,7 +146,8 @@ TEST(Code39Test, TextTooLongGivesTheMarkOnlyOnTheOwnCanvas) {
         EXPECT_EQ(form.Ops()[0].Rect, (TRect{10, 10, 10 + c.width, 40}));
         EXPECT_EQ(form.Ops()[0].Pen.Color, clBlack);
         EXPECT_EQ(form.Ops()[0].Brush.Color, 0x00FFFF);
-        EXPECT_NE(report.Problem.find("does not fit"), std::string::npos);
+        EXPECT_EQ(report.Problem, TDrawProblem::DoesNotFit);
+        EXPECT_NE(report.ProblemText.find("does not fit"), std::string::npos);
 
         // On the printer nothing at all.
         TPrinterRecording page;

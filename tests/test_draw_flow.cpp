@@ -177,7 +177,7 @@ TEST_F(DrawFlowTest, ValueAboveFourteenDrawsNothing) {
     bc.SetBarCodeType(static_cast<TBarCodeType>(15));
     TDrawReport r = Draw(&target.Canvas, 0);
     EXPECT_TRUE(target.Ops().empty());
-    EXPECT_FALSE(r.Problem.empty());
+    EXPECT_EQ(r.Problem, TDrawProblem::UnknownType);
 }
 
 // A bare owner, to run the element painter against a hand-made context.

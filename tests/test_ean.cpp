@@ -177,7 +177,7 @@ TEST_F(EanTest, CheckDigitIsAppendedToTwelveAndSevenCharacters) {
         Configure(bc, c.Type, c.Text, true, {0, 0, 200, 100});
         const TDrawn d = OnCanvas(bc, 96);
         EXPECT_EQ(d.Report.EncodedText, c.Symbol) << c.Text;
-        EXPECT_EQ(d.Report.Problem, "") << c.Text;
+        EXPECT_TRUE(d.Report.Drawn()) << c.Text;
         EXPECT_EQ(d.DrawnText(), c.Symbol) << c.Text;
         EXPECT_EQ(DecodeModules(d.ModuleString(1, 1, Navy)), c.Symbol) << c.Text;
     }
@@ -258,12 +258,13 @@ TEST_F(EanTest, OtherLengthsDrawOnlyTheMarkAndOnlyOnTheOwnCanvas) {
         ASSERT_EQ(own.Ops.size(), 1u) << text;
         EXPECT_EQ(own.Ops[0].Rect, (TRect{0, 0, 200, 100})) << text;
         EXPECT_EQ(own.Ops[0].Pen.Color, Navy) << text;
-        EXPECT_EQ(own.Report.Problem, why);
+        EXPECT_EQ(own.Report.ProblemText, why);
+        EXPECT_EQ(own.Report.Problem, TDrawProblem::WrongLength);
         EXPECT_EQ(bc.BoundsRect(), (TRect{0, 0, 200, 100})) << "no resizing for the mark";
 
         const TDrawn plain = OnCanvas(bc, 300);
         EXPECT_TRUE(plain.Ops.empty()) << text;
-        EXPECT_EQ(plain.Report.Problem, why);
+        EXPECT_EQ(plain.Report.ProblemText, why);
     }
 }
 
@@ -295,7 +296,7 @@ TEST_F(EanTest, FittedModuleIsTheWidthDividedByTheSymbolArea) {
             ASSERT_EQ(own.Ops.size(), 1u) << c.width;
             EXPECT_EQ(own.Ops[0].Rect, (TRect{0, 0, c.width, 100}));
             EXPECT_TRUE(plain.Ops.empty()) << c.width;
-            EXPECT_EQ(plain.Report.Problem,
+            EXPECT_EQ(plain.Report.ProblemText,
                       std::string("the symbol does not fit: an ") + (ean13 ? "EAN-13" : "EAN-8") +
                           " symbol needs " + (ean13 ? "113" : "81") +
                           " pixels, the drawing area is " + std::to_string(c.width) +
@@ -308,7 +309,7 @@ TEST_F(EanTest, FittedModuleIsTheWidthDividedByTheSymbolArea) {
             ASSERT_EQ(modules.size(), ean13 ? 95u : 67u) << c.width;
             EXPECT_EQ(modules.front().Rect.Left, (ean13 ? 11 : 7) * m) << c.width;
             EXPECT_EQ(d->Texts().front().Font.Height, 14 * m) << c.width;
-            EXPECT_EQ(d->Report.Problem, "");
+            EXPECT_TRUE(d->Report.Drawn());
         }
     }
 }
@@ -495,7 +496,7 @@ TEST_F(EanTest, OnlyTheOwnCanvasResizesTheControl) {
           static_cast<TObject*>(&form.Form), static_cast<TObject*>(&box)}) {
         TDrawReport report;
         bc.DrawBarCode(target, 0, report);
-        EXPECT_EQ(report.Problem, "");
+        EXPECT_TRUE(report.Drawn());
         EXPECT_EQ(bc.BoundsRect(), (TRect{0, 0, 200, 150}));
     }
     // The printer's canvas drew at its own 600 dpi: module 8.

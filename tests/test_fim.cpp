@@ -98,7 +98,7 @@ TEST_F(FimTest, PatternsOfTheThreeMarks) {
         ASSERT_EQ(r.Error, "") << c.encoded;
         EXPECT_EQ(r.Positions, c.positions) << c.encoded;
         EXPECT_EQ(report.EncodedText, c.encoded);
-        EXPECT_TRUE(report.Problem.empty());
+        EXPECT_TRUE(report.Drawn());
     }
 }
 
@@ -254,7 +254,7 @@ TEST_F(FimTest, OnlyALeadingAOrBOrCDraws) {
         DrawFIM(c.text, bc.OwnCanvas(), ctx);
         if (*c.positions == '\0') {
             EXPECT_TRUE(form.Ops().empty()) << c.text;
-            EXPECT_FALSE(report.Problem.empty()) << c.text;
+            EXPECT_FALSE(report.Drawn()) << c.text;
             EXPECT_EQ(bc.BoundsRect(), (TRect{0, 0, 100, 100})) << c.text;
         } else {
             const TFimReading r = ReadFim(form.Ops());

@@ -159,7 +159,7 @@ TEST_F(Interleaved2Of5OnCanvas, WidthsAndMarginsFitTheDrawingArea) {
         Set(TBarCodeType::Interleaved2Of5, c.Text, c.DrawWidth, c.ClearZone);
         TRecordingCanvas target;
         const TDrawReport report = Draw(target);
-        EXPECT_EQ(report.Problem, "");
+        EXPECT_TRUE(report.Drawn());
         const int charCount = static_cast<int>((c.Text.size() + 1) / 2 * 2);
         const TMeasured m = Measure(target.Ops(), 0, 0, charCount);
         EXPECT_EQ(m.Wide, c.Wide);
@@ -230,7 +230,7 @@ TEST_F(Interleaved2Of5OnCanvas, Itf14CompletesTwelveAndThirteenCharacters) {
         Set(TBarCodeType::ITF14, c.Given, 1200);
         TRecordingCanvas target;
         const TDrawReport report = Draw(target);
-        EXPECT_EQ(report.Problem, "");
+        EXPECT_TRUE(report.Drawn());
         EXPECT_EQ(report.EncodedText, c.Drawn);
         EXPECT_EQ(Bc.GetText(), c.Given);
         const TMeasured m = Measure(target.Ops(), 0, 0, static_cast<int>(c.Drawn.size()));
@@ -285,7 +285,7 @@ TEST_F(Interleaved2Of5OnForm, WhatCannotBeDrawnShowsTheMarkOnlyOnTheOwnCanvas) {
         Set(c.Type, c.Text, c.DrawWidth);
 
         const TDrawReport own = DrawOwn();
-        EXPECT_EQ(own.Problem, c.Reason);
+        EXPECT_EQ(own.ProblemText, c.Reason);
         const auto rects = test::RectsOf(F.Ops());
         ASSERT_EQ(rects.size(), 1u);
         EXPECT_EQ(rects[0].Rect, (TRect{0, 0, c.DrawWidth, Height}));
@@ -293,20 +293,20 @@ TEST_F(Interleaved2Of5OnForm, WhatCannotBeDrawnShowsTheMarkOnlyOnTheOwnCanvas) {
         EXPECT_EQ(rects[0].Brush.Color, 0x00AA55);
 
         TRecordingCanvas plain;
-        EXPECT_EQ(Draw(plain).Problem, c.Reason);
+        EXPECT_EQ(Draw(plain).ProblemText, c.Reason);
         EXPECT_TRUE(plain.Ops().empty());
 
         test::TPrinterRecording onPrinter;
         TDrawReport printed;
         Bc.DrawBarCode(&onPrinter.Canvas(), 0, printed);
-        EXPECT_EQ(printed.Problem, c.Reason);
+        EXPECT_EQ(printed.ProblemText, c.Reason);
         EXPECT_TRUE(onPrinter.Ops().empty());
     }
 }
 
 TEST_F(Interleaved2Of5OnForm, AnEmptyTextDrawsNothingAtAll) {
     Set(TBarCodeType::Interleaved2Of5, "", 300);
-    EXPECT_EQ(DrawOwn().Problem, "the text is empty");
+    EXPECT_EQ(DrawOwn().Problem, TDrawProblem::NothingToDraw);
     EXPECT_TRUE(F.Ops().empty());
 }
 
@@ -314,7 +314,7 @@ TEST_F(Interleaved2Of5OnForm, TheOwnCanvasGetsTheSymbolAtItsCorner) {
     Set(TBarCodeType::ITF14, "123456789012", 620);
     Bc.SetBounds(0, 0, 620, Height);
     const TDrawReport report = DrawOwn();
-    EXPECT_EQ(report.Problem, "");
+    EXPECT_TRUE(report.Drawn());
     EXPECT_EQ(report.EncodedText, "01234567890128");
     const TMeasured m = Measure(F.Ops(), 0, 0, 14);
     EXPECT_EQ(m.Start, 72);

@@ -143,7 +143,7 @@ TEST_F(PostNetTest, CheckCharacterAndCharacterCount) {
         TRecordingCanvas target(96);
         const TDrawReport report = DrawOn(target, c.type, c.text, 96);
         EXPECT_EQ(report.EncodedText, c.encoded) << c.note;
-        EXPECT_TRUE(report.Problem.empty()) << c.note;
+        EXPECT_TRUE(report.Drawn()) << c.note;
         const TPostNetReading r = ReadPostNet(target.Ops());
         ASSERT_EQ(r.Error, "") << c.note;
         const int n = static_cast<int>(std::string(c.encoded).size());
@@ -276,7 +276,7 @@ TEST_F(PostNetTest, EmptyTextDrawsNothingAndKeepsTheSize) {
     TDrawReport report;
     bc.DrawBarCode(&bc, 0, report);
     EXPECT_TRUE(form.Ops().empty());
-    EXPECT_FALSE(report.Problem.empty());
+    EXPECT_EQ(report.Problem, TDrawProblem::NothingToDraw);
     EXPECT_EQ(bc.GetWidth(), 100);
     bc.SetParent(nullptr);
 }

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "platform/core/Latin1.h"
+#include "platform/core/Rounding.h"
 #include "platform/graphics/FontsCairo.h"
 
 namespace barcd {
@@ -184,7 +185,6 @@ public:
                            ", version 2 or later, from fonts-liberation2) is not installed; "
                            "text is drawn in " +
                            (loaded ? substitute : std::string("a fallback face"));
-            std::fprintf(stderr, "barcd: %s\n", face.Problem.c_str());
         }
         return Faces.emplace(key, face).first->second;
     }
@@ -200,16 +200,18 @@ TFontCache& Cache() {
 }
 
 TFontMetrics MetricsFor(const TFont& font, const TPinnedFace& face) {
+    // In floating point throughout: a height near the top of the range must not overflow.
     const double cellUnits = face.WinAscent + face.WinDescent;
+    const double height = font.Height;
     TFontMetrics m;
     if (font.Height > 0) {
         m.CellHeight = font.Height;
-        m.EmPixels = font.Height * face.UnitsPerEm / cellUnits;
+        m.EmPixels = height * face.UnitsPerEm / cellUnits;
     } else {
-        m.EmPixels = font.Height < 0 ? -font.Height : 11;
-        m.CellHeight = static_cast<int>(std::lround(m.EmPixels * cellUnits / face.UnitsPerEm));
+        m.EmPixels = font.Height < 0 ? -height : 11;
+        m.CellHeight = RoundToInt(m.EmPixels * cellUnits / face.UnitsPerEm);
     }
-    m.Ascent = static_cast<int>(std::lround(m.CellHeight * face.WinAscent / cellUnits));
+    m.Ascent = RoundToInt(static_cast<double>(m.CellHeight) * face.WinAscent / cellUnits);
     return m;
 }
 
@@ -259,7 +261,7 @@ TSize MeasureText(const TFont& font, std::string_view latin1) {
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(scaled, utf8.c_str(), &extents);
     cairo_scaled_font_destroy(scaled);
-    return {static_cast<int>(std::lround(extents.x_advance)), resolved.Metrics.CellHeight};
+    return {RoundToInt(extents.x_advance), resolved.Metrics.CellHeight};
 }
 
 }  // namespace barcd

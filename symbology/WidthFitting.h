@@ -1,0 +1,16 @@
+#pragma once
+// Element widths of the width-modulated symbologies (Code 39, Interleaved 2 of 5): the
+// widest pair scaled to the area when it fits, else the first fallback pair that fits.
+#include "symbology/DrawContext.h"
+
+namespace barcd {
+
+// Stores the pair in WideWidth and NarrowWidth when a symbol drawn with it fits DrawWidth.
+using TFitPair = bool (*)(int Wide, int Narrow, TBarDrawContext& Ctx);
+
+// Tries (24, 9): when it fits, UnitWidth := DrawWidth div UnitDivisor and the widths become
+// 8 and 3 units (a unit of 0 keeps the pair that fitted). Otherwise the fallback pairs in
+// turn, and (2, 1) when none fits.
+void ChooseElementWidths(TBarDrawContext& Ctx, TFitPair Fit, int UnitDivisor);
+
+}  // namespace barcd
