@@ -1,5 +1,7 @@
 #include "Barcd4/PrintBarcode.h"
 
+#include <cmath>
+
 #include "platform/core/Rounding.h"
 #include "platform/printer/Printer.h"
 #include "symbology/DrawBarCode.h"
@@ -20,7 +22,7 @@ bool IsEanType(TBarCodeType t) {
 }
 
 int PixelsFromInches(int ppi, double inches) {
-    return static_cast<int>(RoundHalfEven(static_cast<long double>(ppi) * inches));
+    return RoundToInt(static_cast<long double>(ppi) * inches);
 }
 
 // Inches to the nearest thousandth. Width and left round the quotient to double first;
@@ -83,7 +85,8 @@ void TPrintBarcode::SetBarColor(TColor Value) {
 }
 
 void TPrintBarcode::SetMagnification(double Value) {
-    if (!HasMagnification(BarCodeType)) return;
+    // A value that is not a number leaves the magnification as it was.
+    if (!HasMagnification(BarCodeType) || !std::isfinite(Value)) return;
     Magnification = Value;
     if (IsEanType(BarCodeType)) {
         if (Magnification < 0.8) Magnification = 0.8;
@@ -102,24 +105,28 @@ double TPrintBarcode::GetHeightInInches() const {
     return ThousandthsFromExtended(GetHeight(), ScreenPixelsPerInch(LOGPIXELSY));
 }
 void TPrintBarcode::SetHeightInInches(double Value) {
+    if (!std::isfinite(Value)) return;  // leaves the bound as it was
     SetHeight(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSY), Value));
 }
 double TPrintBarcode::GetWidthInInches() const {
     return ThousandthsFromDouble(GetWidth(), ScreenPixelsPerInch(LOGPIXELSX));
 }
 void TPrintBarcode::SetWidthInInches(double Value) {
+    if (!std::isfinite(Value)) return;
     SetWidth(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSX), Value));
 }
 double TPrintBarcode::GetTopInInches() const {
     return ThousandthsFromExtended(GetTop(), ScreenPixelsPerInch(LOGPIXELSY));
 }
 void TPrintBarcode::SetTopInInches(double Value) {
+    if (!std::isfinite(Value)) return;
     SetTop(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSY), Value));
 }
 double TPrintBarcode::GetLeftInInches() const {
     return ThousandthsFromDouble(GetLeft(), ScreenPixelsPerInch(LOGPIXELSX));
 }
 void TPrintBarcode::SetLeftInInches(double Value) {
+    if (!std::isfinite(Value)) return;
     SetLeft(PixelsFromInches(ScreenPixelsPerInch(LOGPIXELSX), Value));
 }
 

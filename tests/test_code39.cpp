@@ -23,7 +23,7 @@ struct TElement {
 std::vector<TElement> Elements(const std::vector<TRecordedOp>& ops) {
     std::vector<TElement> out;
     for (const auto& op : RectsOf(ops))
-        out.push_back({op.Brush.Color == clBlack, op.Rect.Left, op.Rect.Width()});
+        out.push_back({op.Brush.Color == clBlack, op.Rect.Left, static_cast<int>(op.Rect.Width())});
     return out;
 }
 

@@ -52,7 +52,7 @@ TMeasured Measure(const std::vector<TRecordedOp>& ops, int left, int top, int ch
         EXPECT_EQ(r.Pen.Color, r.Brush.Color) << "element " << i;
         EXPECT_TRUE(r.Brush.Color == Ink || r.Brush.Color == Paper) << "element " << i;
         x = r.Rect.Right;
-        m.Elements.push_back({r.Brush.Color == Ink, r.Rect.Width()});
+        m.Elements.push_back({r.Brush.Color == Ink, static_cast<int>(r.Rect.Width())});
     }
     for (std::size_t i = rects.size() - 2; i < rects.size(); ++i) {
         EXPECT_EQ(rects[i].Pen.Color, Ink);

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include "tests/support/TestSupport.h"
+
 namespace barcd {
 namespace {
 
@@ -286,7 +288,7 @@ TEST(PngWriterTest, ReportsLibpngErrors) {
 }
 
 TEST(PngWriterTest, FailsToWriteIntoMissingDirectory) {
-    const std::string path = ::testing::TempDir() + "png-writer-missing-dir/sub/out.png";
+    const std::string path = test::TempDir("png-writer-missing") + "/missing-dir/sub/out.png";
     const TTestImage source(3, 3, [](int, int) { return 0u; });
     std::string error;
     EXPECT_FALSE(WritePng(path, source.Image(), &error));
@@ -357,12 +359,13 @@ TEST(PngWriterTest, WrittenFileReadsBackWithOtherTools) {
          [](int x, int y) { return (std::uint32_t(x * 15) << 16) | (y * 6) << 8 | 0x80; },
          "8-bit/color RGB", "17 40 8 2", false},
     };
-    const std::string scriptPath = ::testing::TempDir() + "png_writer_check.py";
+    const std::string dir = test::TempDir("png-writer-tools");
+    const std::string scriptPath = dir + "/png_writer_check.py";
     std::ofstream(scriptPath) << PythonCheck;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         const TTestImage source(17, 40, c.ColorAt);
-        const std::string path = ::testing::TempDir() + "png_writer_" + c.Name + ".png";
+        const std::string path = dir + "/" + c.Name + ".png";
         std::string error;
         ASSERT_TRUE(WritePng(path, source.Image(), &error)) << error;
 

@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include "platform/core/Rounding.h"
 #include "platform/graphics/Fonts.h"
 
 namespace barcd {
@@ -22,13 +23,15 @@ TRect TCanvas::DeviceClip() const {
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     if (!Device) return;
-    TRect r{X1 + Offset.X, Y1 + Offset.Y, X2 + Offset.X, Y2 + Offset.Y};
+    TRect r{ClampedAdd(X1, Offset.X), ClampedAdd(Y1, Offset.Y), ClampedAdd(X2, Offset.X),
+            ClampedAdd(Y2, Offset.Y)};
     Device->Rectangle(r, Pen, Brush, DeviceClip());
 }
 
 void TCanvas::TextOut(int X, int Y, std::string_view Text) {
     if (!Device) return;
-    Device->TextOut({X + Offset.X, Y + Offset.Y}, Text, Font, Brush, DeviceClip());
+    Device->TextOut({ClampedAdd(X, Offset.X), ClampedAdd(Y, Offset.Y)}, Text, Font, Brush,
+                    DeviceClip());
 }
 
 TSize TCanvas::TextExtent(std::string_view Text) const { return MeasureText(Font, Text); }

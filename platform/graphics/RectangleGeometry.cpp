@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/core/Rounding.h"
+
 namespace barcd {
 
 TRectangleGeometry RectangleGeometry(const TRect& corners, const TPen& pen, const TBrush& brush) {
@@ -13,9 +15,11 @@ TRectangleGeometry RectangleGeometry(const TRect& corners, const TPen& pen, cons
     if (frames) {
         g.FrameWidth = std::max(pen.Width, 1);
         const int out = g.FrameWidth / 2;
-        g.FrameOuter = {r.Left - out, r.Top - out, r.Right + out, r.Bottom + out};
+        g.FrameOuter = {ClampedAdd(r.Left, -out), ClampedAdd(r.Top, -out),
+                        ClampedAdd(r.Right, out), ClampedAdd(r.Bottom, out)};
     }
     if (brush.Style == TBrushStyle::bsSolid) {
+        // r is not empty, so Left + 1 and Right - 1 stay in range.
         g.Interior = frames ? TRect{r.Left + 1, r.Top + 1, r.Right - 1, r.Bottom - 1}
                             : TRect{r.Left, r.Top, r.Right - 1, r.Bottom - 1};
         if (g.Interior.IsEmpty()) g.Interior = {};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/core/Rounding.h"
+
 namespace barcd {
 
 std::string ColorToHex(TColor c) {
@@ -28,6 +30,11 @@ std::optional<TColor> ParseHexColor(std::string_view text) {
         rgb[i] = v;
     }
     return RGBColor(rgb[0], rgb[1], rgb[2]);
+}
+
+TRect TRect::Offset(int dx, int dy) const {
+    return {ClampedAdd(Left, dx), ClampedAdd(Top, dy), ClampedAdd(Right, dx),
+            ClampedAdd(Bottom, dy)};
 }
 
 TRect TRect::Intersect(const TRect& o) const {

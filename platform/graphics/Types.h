@@ -41,10 +41,12 @@ struct TRect {
     std::int32_t Right = 0;
     std::int32_t Bottom = 0;
 
-    std::int32_t Width() const { return Right - Left; }
-    std::int32_t Height() const { return Bottom - Top; }
+    // In 64 bits: the sides may lie anywhere in the 32-bit range.
+    std::int64_t Width() const { return std::int64_t{Right} - Left; }
+    std::int64_t Height() const { return std::int64_t{Bottom} - Top; }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    TRect Offset(int dx, int dy) const { return {Left + dx, Top + dy, Right + dx, Bottom + dy}; }
+    // Moved, each side clamped to the 32-bit range.
+    TRect Offset(int dx, int dy) const;
     TRect Intersect(const TRect& o) const;
     TRect Union(const TRect& o) const;  // an empty side does not count
     friend bool operator==(const TRect&, const TRect&) = default;
