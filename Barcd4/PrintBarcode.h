@@ -57,6 +57,16 @@ public:
     void Paint() override;
 
     bool GetPlacementEnabled() const { return PlacementEnabled; }
+
+    // Moving and resizing with the mouse (Placement.cpp). A press grabs the edges near it, or
+    // the whole control; moves show the proposed bounds as a rubber band; the release applies
+    // them if they are larger than 8 pixels each way. Without a button held, moves set the
+    // cursor to what a press there would grab.
+    void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    void MouseMove(TShiftState Shift, int X, int Y) override;
+    void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y) override;
+    // The proposed bounds for the pointer at (X, Y), in this control's coordinates.
+    void NewCoords(TObject* Sender, int X, int Y);
     const TBarcodeWorkspace& GetWorkspace() const { return Work; }
 
     // The drawing code's view of this control.
@@ -80,6 +90,19 @@ private:
     TColor BarColor = DefaultBarColor;
     TBarcodeWorkspace Work;
     bool PlacementEnabled = false;
+
+    // The drag (Placement.cpp); bounds in the parent's coordinates. A drag is in progress
+    // while a grab flag or Moving is set. ShownBounds is the last rubber band drawn and
+    // carries over from one drag to the next.
+    TRect StartBounds;
+    TRect DragBounds;
+    TRect ShownBounds;
+    TPoint DownPoint;
+    bool GrabTop = false;
+    bool GrabLeft = false;
+    bool GrabRight = false;
+    bool GrabBottom = false;
+    bool Moving = false;
 };
 
 }  // namespace barcd

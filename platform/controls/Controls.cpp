@@ -17,6 +17,7 @@ TControl::~TControl() { SetParent(nullptr); }
 void TControl::SetParent(TWinControl* value) {
     if (value == Parent) return;
     if (Parent) {
+        if (TForm* form = ParentForm()) form->ReleaseCaptureWithin(this);
         Invalidate();
         auto& list = Parent->Controls;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
@@ -98,6 +99,20 @@ TWinControl::~TWinControl() {
     while (!Controls.empty()) Controls.back()->SetParent(nullptr);
 }
 
+TControl* TWinControl::ControlAtPos(TPoint P) const {
+    for (auto it = Controls.rbegin(); it != Controls.rend(); ++it) {
+        TControl* control = *it;
+        if (!control->GetVisible()) continue;
+        const TRect r = control->BoundsRect();
+        if (P.X < r.Left || P.X >= r.Right || P.Y < r.Top || P.Y >= r.Bottom) continue;
+        if (auto* windowed = dynamic_cast<const TWinControl*>(control))
+            if (TControl* inner = windowed->ControlAtPos({P.X - r.Left, P.Y - r.Top}))
+                return inner;
+        return control;
+    }
+    return nullptr;
+}
+
 // ---- TGraphicControl
 
 TGraphicControl::TGraphicControl(TComponent* AOwner)
@@ -172,6 +187,63 @@ void TForm::Paint() {
 
 void TForm::PaintIfInvalid() {
     if (Invalid) Paint();
+}
+
+// ---- TForm: mouse input
+
+namespace {
+unsigned ButtonBit(TMouseButton button) { return 1u << static_cast<unsigned>(button); }
+}  // namespace
+
+TControl* TForm::ControlAt(int X, int Y) const {
+    if (TControl* control = ControlAtPos({X, Y})) return control;
+    return const_cast<TForm*>(this);
+}
+
+TControl* TForm::MouseTarget(int X, int Y) const { return Capture ? Capture : ControlAt(X, Y); }
+
+TPoint TForm::InControl(const TControl* control, int X, int Y) const {
+    if (control == this) return {X, Y};
+    const TPoint at = control->OffsetInForm();
+    return {X - at.X, Y - at.Y};
+}
+
+void TForm::MouseDownAt(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    if (!Capture) Capture = ControlAt(X, Y);
+    HeldButtons |= ButtonBit(Button);
+    TControl* target = Capture;
+    const TPoint p = InControl(target, X, Y);
+    target->MouseDown(Button, Shift, p.X, p.Y);
+}
+
+void TForm::MouseMoveAt(TShiftState Shift, int X, int Y) {
+    TControl* target = MouseTarget(X, Y);
+    const TPoint p = InControl(target, X, Y);
+    target->MouseMove(Shift, p.X, p.Y);
+}
+
+void TForm::MouseUpAt(TMouseButton Button, TShiftState Shift, int X, int Y) {
+    TControl* target = MouseTarget(X, Y);
+    const TPoint p = InControl(target, X, Y);
+    // The capture ends before the control hears of the release, as on the platform, so a
+    // control may free itself in its handler.
+    HeldButtons &= ~ButtonBit(Button);
+    if (HeldButtons == 0) Capture = nullptr;
+    target->MouseUp(Button, Shift, p.X, p.Y);
+}
+
+TCursor TForm::CursorAt(int X, int Y) const {
+    for (const TControl* c = MouseTarget(X, Y); c; c = c->GetParent())
+        if (c->GetCursor() != crDefault) return c->GetCursor();
+    return crArrow;
+}
+
+void TForm::ReleaseCaptureWithin(const TControl* control) {
+    for (const TControl* c = Capture; c; c = c->GetParent())
+        if (c == control) {
+            Capture = nullptr;
+            return;
+        }
 }
 
 bool TForm::SaveToPng(const std::string& path, std::string* error) {

@@ -103,6 +103,11 @@ public:
     ~TWinControl() override;
     const std::vector<TControl*>& GetControls() const { return Controls; }
 
+    // ---- Hit testing
+    // The topmost visible child whose bounds hold P (this control's coordinates), looking
+    // into windowed children; nullptr when the point is on no child.
+    TControl* ControlAtPos(TPoint P) const;
+
 private:
     friend class TControl;
     std::vector<TControl*> Controls;  // in z-order, bottom first; not owned
@@ -149,12 +154,38 @@ public:
     void PaintIfInvalid();
     bool SaveToPng(const std::string& path, std::string* error);
 
+    // ---- Mouse input, as the window system hands it over (form coordinates)
+    // A press goes to the topmost visible control under the pointer, or to the form, and
+    // captures the mouse: until the last button held is released, presses, moves and the
+    // release go to that control wherever the pointer is. Each control hears of them in its
+    // own coordinates. Input only invalidates; the host paints (PaintIfInvalid) once it has
+    // handed over the input it has, as a window system paints when its queue is empty.
+    void MouseDownAt(TMouseButton Button, TShiftState Shift, int X, int Y);
+    void MouseMoveAt(TShiftState Shift, int X, int Y);
+    void MouseUpAt(TMouseButton Button, TShiftState Shift, int X, int Y);
+    // The topmost visible control at (X, Y), or the form itself.
+    TControl* ControlAt(int X, int Y) const;
+    // The control that input at (X, Y) goes to: the capturing one, else ControlAt.
+    TControl* MouseTarget(int X, int Y) const;
+    TControl* GetCaptureControl() const { return Capture; }
+    // The pointer shape to show at (X, Y): the cursor of the control input goes to, else of
+    // the nearest parent that sets one, else the arrow.
+    TCursor CursorAt(int X, int Y) const;
+    // True while some of the form must be painted again.
+    bool NeedsPaint() const { return Invalid; }
+
 private:
     friend class TControl;
+    // A control leaving the form takes the capture with it, if it or a child of it holds it.
+    void ReleaseCaptureWithin(const TControl* control);
+    TPoint InControl(const TControl* control, int X, int Y) const;
+
     TCanvas Canvas;
     std::unique_ptr<TCanvasDevice> Image;
     TCanvasDevice* Lent = nullptr;
     bool Invalid = true;
+    TControl* Capture = nullptr;  // not owned; cleared when the control leaves the form
+    unsigned HeldButtons = 0;     // one bit per TMouseButton
 };
 
 }  // namespace barcd

@@ -1,0 +1,13 @@
+#pragma once
+// Moving and resizing a TPrintBarcode with the mouse: the overlay a drag draws its rubber band
+// on. The handlers themselves are TPrintBarcode's (Placement.cpp).
+#include "platform/controls/Controls.h"
+
+namespace barcd {
+
+// The overlay of the drag in progress, one for all TPrintBarcode controls: a paint box over
+// the whole of the dragged control's parent, made by MouseDown and freed by MouseUp. It is
+// nullptr whenever no overlay exists (it forgets itself when freed, by whoever frees it).
+extern TPaintBox* TempPaintBox;
+
+}  // namespace barcd
