@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/graphics/CairoDevice.h"
+#include "platform/core/Rounding.h"
 #include "platform/graphics/OutputFile.h"
 
 namespace barcd::cli {
@@ -24,30 +25,39 @@ bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat form
                   std::string* error) {
     const TRect crop = d.Crop;
     const int ppi = d.PixelsPerInch;
-    TAtomicOutput out(path);
     if (format == TOutputFormat::Png) {
-        constexpr int MaxSide = 32767;  // the largest image surface there is
-        if (crop.Width() > MaxSide || crop.Height() > MaxSide) {
-            if (error)
-                *error = "the picture would be " + std::to_string(crop.Width()) + " x " +
-                         std::to_string(crop.Height()) + " pixels; a PNG file here holds at most " +
-                         std::to_string(MaxSide) + " each way (lower --dpi, or write PDF or SVG)";
-            return false;
-        }
-        TImageDevice image(crop.Width(), crop.Height(), ppi, ppi);
-        d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
-        if (!image.SavePng(out.TempPath(), error)) return false;
-    } else {
-        auto kind = format == TOutputFormat::Pdf ? TVectorDevice::TFormat::Pdf
-                                                 : TVectorDevice::TFormat::Svg;
-        TVectorDevice vector(kind, out.TempPath(), crop.Width(), crop.Height(), ppi, ppi);
-        d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
-        if (!vector.Finish(error)) {
-            if (error) *error = "cannot write " + path + ": " + *error;
+        // Refused before the file is made or any memory is touched.
+        if (std::string problem = ImageSizeProblem(crop.Width(), crop.Height());
+            !problem.empty()) {
+            if (error) *error = problem + " (lower --dpi, or write PDF or SVG)";
             return false;
         }
     }
-    return out.Commit(error);
+    auto out = TOutputFile::Open(path, error);
+    if (!out) return false;
+    try {
+        const int width = static_cast<int>(std::min<std::int64_t>(crop.Width(), Int32Max));
+        const int height = static_cast<int>(std::min<std::int64_t>(crop.Height(), Int32Max));
+        if (format == TOutputFormat::Png) {
+            TImageDevice image(width, height, ppi, ppi);
+            d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
+            if (!image.SavePng(*out, error)) return false;
+        } else {
+            auto kind = format == TOutputFormat::Pdf ? TVectorDevice::TFormat::Pdf
+                                                     : TVectorDevice::TFormat::Svg;
+            TVectorDevice vector(kind, *out, width, height, ppi, ppi);
+            d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
+            if (!vector.Finish(error)) {
+                if (error && error->find(path) == std::string::npos)
+                    *error = "cannot write " + path + ": " + *error;
+                return false;
+            }
+        }
+    } catch (const EDeviceError& e) {
+        if (error) *error = e.what();
+        return false;
+    }
+    return out->Commit(error);
 }
 
 }  // namespace barcd::cli

@@ -11,6 +11,7 @@
 #include "cli/SymbolOptions.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
+#include "platform/graphics/OutputFile.h"
 
 namespace {
 
@@ -31,11 +32,11 @@ std::string WhyNothing(const TDrawing& d) {
     return d.Report.ProblemText;
 }
 
-int Render(const TSymbolOptions& o, const std::string& path) {
-    auto format = FormatOfPath(path);
+int Render(const TSymbolOptions& o, const std::string& path, const std::string& formatName) {
+    auto format = formatName.empty() ? FormatOfPath(path) : FormatOfPath("." + formatName);
     if (!format) {
         std::cerr << "barcd: cannot tell the format of " << path
-                  << ": the name must end in .png, .svg or .pdf\n";
+                  << ": the name must end in .png, .svg or .pdf, or give --format\n";
         return ExitUsage;
     }
     auto bc = MakeBarcode(o);
@@ -69,6 +70,7 @@ int Explain(const TSymbolOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    InstallOutputCleanupOnSignals();
     CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
                  "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do."};
     app.require_subcommand(1);
@@ -78,7 +80,12 @@ int main(int argc, char** argv) {
     CLI::App* render = app.add_subcommand(
         "render", "Draw one symbol to a PNG, SVG or PDF file at true size for --dpi");
     renderOptions.AddTo(*render);
-    render->add_option("-o,--output", output, "Output file: .png, .svg or .pdf")->required();
+    std::string format;
+    render->add_option("-o,--output", output,
+                       "Output file: .png, .svg or .pdf; - for standard output")
+        ->required();
+    render->add_option("--format", format, "png, svg or pdf, whatever the file's name")
+        ->check(CLI::IsMember({"png", "svg", "pdf"}, CLI::ignore_case));
 
     TSymbolOptions explainOptions;
     CLI::App* explain = app.add_subcommand(
@@ -91,7 +98,7 @@ int main(int argc, char** argv) {
         o.Resolve();
         // Once per run: every control of the run sits on the same screen.
         Screen.SetPixelsPerInch(o.ScreenDpi);
-        if (render->parsed()) return Render(o, output);
+        if (render->parsed()) return Render(o, output, format);
         if (explain->parsed()) return Explain(o);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help

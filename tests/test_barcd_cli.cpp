@@ -192,6 +192,17 @@ TEST(BarcdRenderTest, UsageErrorsExitTwo) {
         "render --type Code39 --text 1 --bar-color red -o " + dir + "/a.png",
         "render --type Code39 -o " + dir + "/a.png",
         "render --type Code39 --text 1 --dpi 3 -o " + dir + "/a.png",
+        // Numbers are read whole and strictly.
+        "render --type Code39 --text 1 --dpi nan -o " + dir + "/a.png",
+        "render --type Code39 --text 1 --dpi inf -o " + dir + "/a.png",
+        "render --type Code39 --text 1 --dpi 0x10 -o " + dir + "/a.png",
+        "render --type Code39 --text 1 --dpi 12abc -o " + dir + "/a.png",
+        "render --type Code39 --text 1 --dpi '' -o " + dir + "/a.png",
+        "render --type Code39 --text 1 --width-in 1e400 -o " + dir + "/a.png",
+        "render --type EAN13 --text 123456789012 --magnification nan -o " + dir + "/a.png",
+        "render --type Code39 --text 1 --height 0 -o " + dir + "/a.png",
+        "render --type EAN13 --text 123456789012 --height 0 -o " + dir + "/a.png",
+        "render --type Code39 --text 1 --height-in 0 -o " + dir + "/a.png",
         "render --type Code39 --text 1 --width 10 --width-in 1 -o " + dir + "/a.png",
         "render --type Code39 --text " + ShellQuote("\xE2\x82\xAC") + " -o " + dir + "/a.png",
         "frobnicate",
@@ -211,6 +222,46 @@ TEST(BarcdRenderTest, UnwritableOutputFailsCleanly) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("barcd:"), std::string::npos);
     EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(BarcdRenderTest, UsageErrorsNameTheOptionAndTheValue) {
+    auto r = RunBarcd("render --type Code39 --text 1 --dpi nan -o x.png");
+    EXPECT_EQ(r.Err, "barcd: --dpi: \"nan\" is not a whole number\n");
+    r = RunBarcd("render --type Code39 --text 1 --height 0 -o x.png");
+    EXPECT_EQ(r.Err, "barcd: --height: 0 is out of range (1 to 100000)\n");
+}
+
+TEST(BarcdRenderTest, AnImageTooLargeToMakeIsRefusedWithItsReason) {
+    const std::string dir = TempDir("cli-too-large");
+    // 640 x 400 screen pixels are 32000 x 20000 at 4800 dpi: 640 million pixels.
+    auto r = RunBarcd("render --type Interleaved2Of5 --text 1234567890 --width 640 --height 400 "
+                      "--dpi 4800 -o " + dir + "/big.png");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("x 20000 pixels is too large: an image holds at most 268435456 pixels"),
+              std::string::npos) << r.Err;
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(BarcdRenderTest, WritesThroughLinksAndIntoDevices) {
+    const std::string dir = TempDir("cli-links");
+    fs::create_directories(dir + "/store");
+    std::ofstream(dir + "/store/code.svg") << "old";
+    fs::create_symlink("store/code.svg", dir + "/code.svg");
+    auto r = RunBarcd("render --type Code128 --text ABC -o " + dir + "/code.svg");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_TRUE(fs::is_symlink(dir + "/code.svg"));
+    std::ifstream in(dir + "/store/code.svg");
+    std::string svg((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+
+    // A device is written directly; "-" is standard output.
+    for (const char* target : {"/dev/stdout", "-"}) {
+        r = RunBarcd(std::string("render --type Code128 --text ABC --format svg -o ") + target);
+        EXPECT_EQ(r.ExitCode, 0) << target << ": " << r.Err;
+        EXPECT_NE(r.Out.find("<svg"), std::string::npos) << target;
+    }
+    r = RunBarcd("render --type Code128 --text ABC --format png -o -");
+    EXPECT_EQ(r.Out.substr(1, 3), "PNG");
 }
 
 TEST(BarcdRenderTest, HelpIsThereAndSucceeds) {

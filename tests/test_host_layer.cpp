@@ -196,13 +196,16 @@ TEST(VectorOutputTest, PdfAndSvgHaveTruePhysicalSize) {
         const bool pdf = format == TVectorDevice::TFormat::Pdf;
         const std::string path = dir + (pdf ? "/a.pdf" : "/a.svg");
         {
-            TVectorDevice device(format, path, 600, 300, 300, 300);  // 2 x 1 inch
+            std::string error;
+            auto out = TOutputFile::Open(path, &error);
+            ASSERT_TRUE(out) << error;
+            TVectorDevice device(format, *out, 600, 300, 300, 300);  // 2 x 1 inch
             TCanvas canvas(&device);
             canvas.Pen.Color = clBlack;
             canvas.Brush.Color = clBlack;
             canvas.Rectangle(0, 0, 300, 300);
-            std::string error;
             ASSERT_TRUE(device.Finish(&error)) << error;
+            ASSERT_TRUE(out->Commit(&error)) << error;
         }
         if (pdf) {
             EXPECT_EQ(PdfInfo(path, "Page size").substr(0, 12), "144 x 72 pts");
@@ -212,23 +215,6 @@ TEST(VectorOutputTest, PdfAndSvgHaveTruePhysicalSize) {
             EXPECT_NE(head.find("width=\"144pt\" height=\"72pt\""), std::string::npos);
         }
     }
-}
-
-TEST(OutputFileTest, NothingIsLeftUnlessCommitted) {
-    const std::string dir = TempDir("atomic");
-    {
-        TAtomicOutput out(dir + "/x.png");
-        std::ofstream(out.TempPath()) << "partial";
-    }
-    EXPECT_TRUE(fs::is_empty(dir));
-    {
-        TAtomicOutput out(dir + "/x.png");
-        std::ofstream(out.TempPath()) << "whole";
-        std::string error;
-        ASSERT_TRUE(out.Commit(&error)) << error;
-    }
-    EXPECT_TRUE(fs::exists(dir + "/x.png"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1);
 }
 
 class PrinterTest : public ::testing::Test {

@@ -1,18 +1,45 @@
 #pragma once
-// Canvas devices drawn by Cairo: an image in memory, and PDF or SVG files of true physical
-// size (one device pixel is 1/resolution inch).
+// Canvas devices drawn by Cairo: an image in memory, and PDF or SVG of true physical size
+// (one device pixel is 1/resolution inch). Each owns its Cairo surface and context; devices
+// move but are never copied. A device that Cairo cannot create, or an image larger than the
+// limits below, is refused with EDeviceError before any memory is touched.
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "platform/graphics/Device.h"
+#include "platform/graphics/OutputFile.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
 
 namespace barcd {
 
+class EDeviceError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An image side may be at most this many pixels (Cairo's own limit) ...
+inline constexpr int MaxImageSide = 32767;
+// ... and an image at most this many pixels in all (1 GiB of 32-bit pixels).
+inline constexpr std::int64_t MaxImagePixels = std::int64_t{1} << 28;
+
+// Why an image of that size cannot be made; empty when it can.
+std::string ImageSizeProblem(std::int64_t width, std::int64_t height);
+
+namespace detail {
+struct TCairoDeleter {
+    void operator()(cairo_t* cr) const;
+    void operator()(cairo_surface_t* surface) const;
+};
+}  // namespace detail
+
 class TCairoDevice : public TCanvasDevice {
 public:
+    TCairoDevice(TCairoDevice&&) noexcept = default;
+    TCairoDevice& operator=(TCairoDevice&&) noexcept = default;
     ~TCairoDevice() override;
 
     int PixelsPerInchX() const override { return PpiX; }
@@ -23,16 +50,22 @@ public:
     void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
                  const TRect& clip) override;
 
+    // False, with the reason, once Cairo or the device has failed; the failure stays.
+    bool Ok(std::string* error) const;
+
 protected:
     TCairoDevice(int width, int height, int ppiX, int ppiY);
-    void Attach(cairo_surface_t* surface, bool isImage);
+    // Takes the surface; EDeviceError when it or its context is in an error state.
+    void Attach(cairo_surface_t* surface, bool isImage, const char* what);
+    void Fail(std::string why);
 
-    cairo_surface_t* Surface = nullptr;
-    cairo_t* Cr = nullptr;
+    std::unique_ptr<cairo_surface_t, detail::TCairoDeleter> Surface;
+    std::unique_ptr<cairo_t, detail::TCairoDeleter> Cr;
     int Width;
     int Height;
     int PpiX;
     int PpiY;
+    std::string Failure;
 
     // Fills r ∩ clip with one colour.
     virtual void Fill(const TRect& r, TColor color, const TRect& clip);
@@ -43,28 +76,32 @@ private:
 
 class TImageDevice : public TCairoDevice {
 public:
+    // Sizes below 1 give a one-pixel side. EDeviceError past the image limits.
     TImageDevice(int width, int height, int ppiX, int ppiY, TColor background = clWhite);
     TColor PixelAt(int x, int y) const;
     void Clear(TColor color);
     bool SavePng(const std::string& path, std::string* error) const;
+    bool SavePng(TByteSink& out, std::string* error) const;
 
 protected:
     // Solid rectangles go straight into the pixels: several times faster than a Cairo fill.
     void Fill(const TRect& r, TColor color, const TRect& clip) override;
 };
 
-// A PDF or SVG file; the file is complete once Finish returns true.
+// A PDF or SVG written to a sink (not owned; it must outlive the device). The output is
+// complete once Finish returns true.
 class TVectorDevice : public TCairoDevice {
 public:
     enum class TFormat { Pdf, Svg };
-    TVectorDevice(TFormat format, const std::string& path, int width, int height, int ppiX,
-                  int ppiY);
+    TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX, int ppiY);
+    TVectorDevice(TVectorDevice&&) noexcept = default;
     ~TVectorDevice() override;
-    bool Ok(std::string* error) const;
     void NewPage();  // PDF only
     bool Finish(std::string* error);
 
 private:
+    struct TStream;
+    std::unique_ptr<TStream> Stream;
     bool Finished = false;
 };
 

@@ -10,6 +10,12 @@ namespace barcd {
 
 class TCanvasDevice {
 public:
+    TCanvasDevice() = default;
+    // A device stands for one surface: it may move, never be copied.
+    TCanvasDevice(const TCanvasDevice&) = delete;
+    TCanvasDevice& operator=(const TCanvasDevice&) = delete;
+    TCanvasDevice(TCanvasDevice&&) = default;
+    TCanvasDevice& operator=(TCanvasDevice&&) = default;
     virtual ~TCanvasDevice() = default;
 
     virtual int PixelsPerInchX() const = 0;

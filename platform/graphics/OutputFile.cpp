@@ -1,34 +1,223 @@
 #include "platform/graphics/OutputFile.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace barcd {
 
 namespace {
-std::atomic<unsigned> Counter{0};
+
+// Temporary names the signal handler removes: fixed storage, so the handler only reads
+// plain memory and calls unlink.
+constexpr int CleanupSlots = 64;
+struct TCleanupSlot {
+    std::atomic<bool> Used{false};
+    char Path[PATH_MAX + 1] = {};
+};
+std::array<TCleanupSlot, CleanupSlots> Cleanup;
+
+int Remember(const std::string& path) {
+    if (path.size() > PATH_MAX) return -1;
+    for (int i = 0; i < CleanupSlots; ++i) {
+        bool expected = false;
+        if (!Cleanup[i].Used.load() &&
+            Cleanup[i].Used.compare_exchange_strong(expected, true)) {
+            std::memcpy(Cleanup[i].Path, path.c_str(), path.size() + 1);
+            return i;
+        }
+    }
+    return -1;  // more outputs at once than slots: only the destructor cleans those up
 }
 
-TAtomicOutput::TAtomicOutput(std::string path) : Final(std::move(path)) {
-    // Same directory as the final file, so the rename never crosses file systems.
-    Temp = Final + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++);
+void Forget(int slot) {
+    if (slot >= 0) Cleanup[slot].Used.store(false);
 }
 
-TAtomicOutput::~TAtomicOutput() {
-    if (!Committed) std::remove(Temp.c_str());
+extern "C" void RemoveTemporariesAndExit(int sig) {
+    for (auto& slot : Cleanup)
+        if (slot.Used.load()) ::unlink(slot.Path);
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
 }
 
-bool TAtomicOutput::Commit(std::string* error) {
-    if (std::rename(Temp.c_str(), Final.c_str()) != 0) {
-        if (error) *error = "cannot write " + Final + ": " + std::strerror(errno);
+std::string Reason(int err) { return std::strerror(err); }
+
+std::string DirName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+// The permission bits a new file gets: 0666 less the process's umask.
+mode_t NewFileMode() {
+    static const mode_t mode = [] {
+        std::ifstream status("/proc/self/status");
+        std::string key;
+        while (status >> key) {
+            if (key == "Umask:") {
+                std::string value;
+                status >> value;
+                return static_cast<mode_t>(0666 & ~std::strtol(value.c_str(), nullptr, 8));
+            }
+        }
+        const mode_t mask = ::umask(022);  // read it the old way: set and put back
+        ::umask(mask);
+        return static_cast<mode_t>(0666 & ~mask);
+    }();
+    return mode;
+}
+
+// The file a write to an existing regular file replaces: the file itself, or what symbolic
+// links lead to. A dangling link is followed by hand to the file it names.
+std::string ReplacedFile(const std::string& path, bool exists) {
+    if (exists) {
+        char resolved[PATH_MAX + 1];
+        return ::realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+    }
+    std::string current = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st;
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char buf[PATH_MAX + 1];
+        const ssize_t n = ::readlink(current.c_str(), buf, PATH_MAX);
+        if (n <= 0) return current;
+        std::string target(buf, static_cast<std::size_t>(n));
+        current = target.front() == '/' ? target : DirName(current) + "/" + target;
+    }
+    return current;
+}
+
+}  // namespace
+
+bool TMemorySink::Write(const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    Bytes.insert(Bytes.end(), bytes, bytes + size);
+    return true;
+}
+
+std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path, std::string* error) {
+    std::unique_ptr<TOutputFile> out(new TOutputFile());
+    out->Final = path;
+    auto fail = [&](const std::string& what, int err) -> std::unique_ptr<TOutputFile> {
+        if (error) *error = "cannot write " + path + ": " + what + Reason(err);
+        return nullptr;
+    };
+    if (path.empty()) {
+        if (error) *error = "no output file named";
+        return nullptr;
+    }
+    if (path == "-") {
+        out->Direct = true;
+        out->Writing = out->Target = "standard output";
+        out->Fd = ::dup(STDOUT_FILENO);
+        if (out->Fd < 0) return fail("", errno);
+        return out;
+    }
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;  // through any links
+    if (exists && S_ISDIR(st.st_mode)) return fail("", EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A FIFO or a device (/dev/stdout among them) cannot be renamed over: write to it.
+        out->Direct = true;
+        out->Writing = out->Target = path;
+        out->Fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (out->Fd < 0) return fail("", errno);
+        return out;
+    }
+    out->Target = ReplacedFile(path, exists);
+    // A short name, so any name the folder accepts for the real file works for this one.
+    std::string temp = DirName(out->Target) + "/.barcd-XXXXXX";
+    out->Fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (out->Fd < 0) return fail("", errno);
+    out->Writing = temp;
+    out->Slot = Remember(temp);
+    const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
+    if (::fchmod(out->Fd, mode) != 0) return fail("", errno);
+    return out;
+}
+
+TOutputFile::~TOutputFile() {
+    if (Fd >= 0) ::close(Fd);
+    if (!Committed && !Direct && !Writing.empty()) ::unlink(Writing.c_str());
+    Forget(Slot);
+}
+
+void TOutputFile::Fail(const std::string& what, int err) {
+    if (Problem.empty()) Problem = "cannot write " + Final + ": " + what + Reason(err);
+}
+
+bool TOutputFile::Write(const void* data, std::size_t size) {
+    if (Failed() || Fd < 0) return false;
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(Fd, bytes, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            Fail("", errno);
+            return false;
+        }
+        bytes += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool TOutputFile::Commit(std::string* error) {
+    auto give = [&] {
+        if (error) *error = Problem;
         return false;
+    };
+    if (Committed) return true;
+    if (Failed()) return give();
+    if (Fd >= 0) {
+        const int fd = Fd;
+        Fd = -1;
+        // A full disk may only show when the file is closed.
+        if (::close(fd) != 0) {
+            Fail("", errno);
+            return give();
+        }
+    }
+    if (!Direct && ::rename(Writing.c_str(), Target.c_str()) != 0) {
+        Fail("", errno);
+        return give();
     }
     Committed = true;
+    Forget(Slot);
+    Slot = -1;
     return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    std::string* error) {
+    auto out = TOutputFile::Open(path, error);
+    if (!out) return false;
+    if (!out->Write(bytes.data(), bytes.size())) {
+        if (error) *error = out->Error();
+        return false;
+    }
+    return out->Commit(error);
+}
+
+void InstallOutputCleanupOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndExit;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
 }
 
 }  // namespace barcd

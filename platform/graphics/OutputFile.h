@@ -1,25 +1,78 @@
 #pragma once
-// Output written under a temporary name and renamed into place, so a failure never leaves a
-// partial file where the real one should be.
+// Where encoded bytes go: files written so that a failure or an interruption never leaves a
+// partial file under the real name, and memory.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace barcd {
 
-class TAtomicOutput {
+class TByteSink {
 public:
-    explicit TAtomicOutput(std::string path);
-    ~TAtomicOutput();  // removes the temporary file unless committed
-    TAtomicOutput(const TAtomicOutput&) = delete;
-    TAtomicOutput& operator=(const TAtomicOutput&) = delete;
+    TByteSink() = default;
+    TByteSink(const TByteSink&) = delete;
+    TByteSink& operator=(const TByteSink&) = delete;
+    virtual ~TByteSink() = default;
+    // False once a write has failed; the first failure stays.
+    virtual bool Write(const void* data, std::size_t size) = 0;
+    virtual bool Failed() const = 0;
+    // What went wrong, naming the path and the system's reason; empty when nothing did.
+    virtual std::string Error() const = 0;
+};
 
-    const std::string& TempPath() const { return Temp; }
-    const std::string& FinalPath() const { return Final; }
+class TMemorySink : public TByteSink {
+public:
+    bool Write(const void* data, std::size_t size) override;
+    bool Failed() const override { return false; }
+    std::string Error() const override { return {}; }
+    std::vector<std::uint8_t> Bytes;
+};
+
+// A file being written. A regular file (new or existing) is written under a short temporary
+// name in the same folder and renamed over the real one on Commit, keeping an existing
+// file's permission bits; through a symbolic link the link's target is replaced, not the
+// link. A FIFO, a terminal or another device, and "-" for standard output, are written
+// directly. Until Commit nothing appears under the real name; destroying an uncommitted file
+// removes its temporary file, and so do SIGINT and SIGTERM once
+// InstallOutputCleanupOnSignals has run.
+class TOutputFile : public TByteSink {
+public:
+    // Nullptr with the reason (path and errno) when the file cannot be created.
+    static std::unique_ptr<TOutputFile> Open(const std::string& path, std::string* error);
+    ~TOutputFile() override;
+
+    bool Write(const void* data, std::size_t size) override;
+    bool Failed() const override { return !Problem.empty(); }
+    std::string Error() const override { return Problem; }
     bool Commit(std::string* error);
 
+    const std::string& Path() const { return Final; }
+    // The name written to until Commit; the final path itself when written directly.
+    const std::string& WritingPath() const { return Writing; }
+    bool IsDirect() const { return Direct; }
+
 private:
-    std::string Final;
-    std::string Temp;
+    TOutputFile() = default;
+    void Fail(const std::string& what, int err);
+
+    std::string Final;    // as the caller named it, for messages
+    std::string Target;   // the file replaced: Final, or a symbolic link's target
+    std::string Writing;  // the temporary file, or Target when written directly
+    int Fd = -1;
+    bool Direct = false;
     bool Committed = false;
+    int Slot = -1;        // in the table the signal handler cleans up
+    std::string Problem;
 };
+
+// Writes a whole buffer to a path through TOutputFile.
+bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
+                    std::string* error);
+
+// SIGINT and SIGTERM remove the temporary files of unfinished outputs, then end the process
+// as the signal would. Call once, early, from a program's main.
+void InstallOutputCleanupOnSignals();
 
 }  // namespace barcd

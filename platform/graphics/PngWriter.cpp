@@ -218,8 +218,7 @@ void ConvertRow(const std::uint8_t* row, int width, const TColorAnalysis& analys
 // longjmp, which must not cross anything with a destructor.
 struct TPngSink {
     std::vector<std::uint8_t>* Buffer = nullptr;
-    std::FILE* File = nullptr;
-    const char* Path = nullptr;
+    TByteSink* Bytes = nullptr;  // says why itself when a write fails
     char Message[512] = {};
 };
 
@@ -247,12 +246,9 @@ void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
             ok = false;
         }
         if (!ok) SetMessage(*sink, "out of memory while encoding PNG");
-    } else if (std::fwrite(data, 1, length, sink->File) != length) {
+    } else if (!sink->Bytes->Write(data, length)) {
         ok = false;
-        char text[sizeof sink->Message];
-        std::snprintf(text, sizeof text, "cannot write \"%s\": %s", sink->Path,
-                      std::strerror(errno));
-        SetMessage(*sink, text);
+        SetMessage(*sink, "write failed");
     }
     if (!ok) png_error(png, "write failed");
 }
@@ -334,7 +330,10 @@ bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
         png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
         const bool ok = WriteWithLibpng(png, info, image, analysis, rowBuffer.data());
         png_destroy_write_struct(&png, &info);
-        if (!ok) return fail(sink.Message[0] != '\0' ? sink.Message : "libpng: encoding failed");
+        if (!ok) {
+            if (sink.Bytes && sink.Bytes->Failed()) return fail(sink.Bytes->Error());
+            return fail(sink.Message[0] != '\0' ? sink.Message : "libpng: encoding failed");
+        }
         return true;
     } catch (const std::bad_alloc&) {
         return fail("out of memory while encoding PNG");
@@ -358,28 +357,15 @@ bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::stri
     return false;
 }
 
-bool WritePng(const std::string& path, const TPngImage& image, std::string* error) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        if (error != nullptr)
-            *error = "cannot open \"" + path + "\" for writing: " + std::strerror(errno);
-        return false;
-    }
+bool WritePng(TByteSink& out, const TPngImage& image, std::string* error) {
     TPngSink sink;
-    sink.File = file;
-    sink.Path = path.c_str();
-    bool ok = Encode(image, sink, error);
-    // Buffered bytes may fail only now (a full disk).
-    const bool flushed = std::fflush(file) == 0;
-    const int flushErrno = errno;
-    const bool closed = std::fclose(file) == 0;
-    if (ok && (!flushed || !closed)) {
-        if (error != nullptr)
-            *error = "cannot write \"" + path + "\": " +
-                     std::strerror(!flushed ? flushErrno : errno);
-        ok = false;
-    }
-    return ok;
+    sink.Bytes = &out;
+    return Encode(image, sink, error);
+}
+
+bool WritePng(const std::string& path, const TPngImage& image, std::string* error) {
+    auto file = TOutputFile::Open(path, error);
+    return file && WritePng(*file, image, error) && file->Commit(error);
 }
 
 }  // namespace barcd

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/graphics/OutputFile.h"
 namespace barcd {
 // Rows of 32-bit native-endian pixels 0xXXRRGGBB, as Cairo's RGB24 image surfaces hold them
 // (the top byte is ignored).
@@ -18,5 +20,7 @@ enum class TPngColorType { Gray1, Palette, Gray8, Rgb8 };
 // The colour type the image is written in (for tests and diagnostics).
 TPngColorType ChoosePngColorType(const TPngImage& image);
 bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::string* error);
+// To a file, written under a temporary name and renamed once whole.
 bool WritePng(const std::string& path, const TPngImage& image, std::string* error);
+bool WritePng(TByteSink& out, const TPngImage& image, std::string* error);
 }

@@ -1,5 +1,7 @@
 #include "platform/printer/Printer.h"
 
+#include <cmath>
+
 #include "platform/core/Rounding.h"
 
 #include "platform/graphics/CairoDevice.h"
@@ -32,18 +34,17 @@ void TPrinter::SetResolution(int ppiX, int ppiY) {
 }
 
 void TPrinter::SetPaperSize(double widthInches, double heightInches) {
-    if (Printing || widthInches <= 0 || heightInches <= 0) return;
+    // "Not above 0" also refuses NaN.
+    if (Printing || !(widthInches > 0) || !(heightInches > 0) || !std::isfinite(widthInches) ||
+        !std::isfinite(heightInches))
+        return;
     PaperWidth = widthInches;
     PaperHeight = heightInches;
     UpdateIdle();
 }
 
-int TPrinter::GetPageWidth() const {
-    return static_cast<int>(RoundHalfEven(PaperWidth * ResolutionX));
-}
-int TPrinter::GetPageHeight() const {
-    return static_cast<int>(RoundHalfEven(PaperHeight * ResolutionY));
-}
+int TPrinter::GetPageWidth() const { return RoundToInt(PaperWidth * ResolutionX); }
+int TPrinter::GetPageHeight() const { return RoundToInt(PaperHeight * ResolutionY); }
 
 bool TPrinter::BeginDoc(std::string* error) {
     if (Printing) {
@@ -53,19 +54,22 @@ bool TPrinter::BeginDoc(std::string* error) {
     ToPdf = !EndsWith(OutputPath, ".png");
     PendingError.clear();
     PageNumber = 1;
-    if (ToPdf) {
-        Pdf = std::make_unique<TAtomicOutput>(OutputPath);
-        auto device = std::make_unique<TVectorDevice>(TVectorDevice::TFormat::Pdf,
-                                                      Pdf->TempPath(), GetPageWidth(),
-                                                      GetPageHeight(), ResolutionX, ResolutionY);
-        if (!device->Ok(error)) {
-            Pdf.reset();
-            return false;
+    try {
+        if (ToPdf) {
+            Pdf = TOutputFile::Open(OutputPath, error);
+            if (!Pdf) return false;
+            Page = std::make_unique<TVectorDevice>(TVectorDevice::TFormat::Pdf, *Pdf,
+                                                   GetPageWidth(), GetPageHeight(), ResolutionX,
+                                                   ResolutionY);
+        } else {
+            Page = std::make_unique<TImageDevice>(GetPageWidth(), GetPageHeight(), ResolutionX,
+                                                  ResolutionY);
         }
-        Page = std::move(device);
-    } else {
-        Page = std::make_unique<TImageDevice>(GetPageWidth(), GetPageHeight(), ResolutionX,
-                                              ResolutionY);
+    } catch (const EDeviceError& e) {
+        if (error) *error = "cannot print to " + OutputPath + ": " + e.what();
+        Page.reset();
+        Pdf.reset();
+        return false;
     }
     Canvas.SetDevice(Page.get());
     Printing = true;
@@ -75,9 +79,7 @@ bool TPrinter::BeginDoc(std::string* error) {
 bool TPrinter::FinishPngPage(std::string* error) {
     std::string stem = OutputPath.substr(0, OutputPath.size() - 4);
     std::string path = stem + "-" + std::to_string(PageNumber) + ".png";
-    TAtomicOutput out(path);
-    auto* image = static_cast<TImageDevice*>(Page.get());
-    return image->SavePng(out.TempPath(), error) && out.Commit(error);
+    return static_cast<TImageDevice*>(Page.get())->SavePng(path, error);
 }
 
 void TPrinter::NewPage() {
@@ -101,8 +103,12 @@ bool TPrinter::EndDoc(std::string* error) {
     std::string why = PendingError;
     if (ToPdf) {
         auto* pdf = static_cast<TVectorDevice*>(Page.get());
-        if (!pdf->Finish(&why)) ok = false;
-        else if (ok && !Pdf->Commit(&why)) ok = false;
+        if (!pdf->Finish(&why)) {
+            ok = false;
+            if (why.find(OutputPath) == std::string::npos) why = "cannot write " + OutputPath + ": " + why;
+        } else if (ok && !Pdf->Commit(&why)) {
+            ok = false;
+        }
     } else if (!FinishPngPage(&why)) {
         ok = false;
     }

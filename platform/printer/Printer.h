@@ -9,8 +9,8 @@
 
 namespace barcd {
 
-class TAtomicOutput;
 class TCairoDevice;
+class TOutputFile;
 
 class TPrinter {
 public:
@@ -31,6 +31,8 @@ public:
     void SetOutputFile(std::string path) { OutputPath = std::move(path); }
     const std::string& GetOutputFile() const { return OutputPath; }
 
+    // False with the reason when the job cannot start: the file cannot be made, or a page
+    // at this resolution is larger than an image may be.
     bool BeginDoc(std::string* error = nullptr);
     void NewPage();
     // Completes the output; false (with a reason) when it could not be written.
@@ -50,7 +52,7 @@ private:
     TCanvas Canvas;
     TNullDevice Idle;
     std::unique_ptr<TCairoDevice> Page;
-    std::unique_ptr<TAtomicOutput> Pdf;
+    std::unique_ptr<TOutputFile> Pdf;
     std::string OutputPath = "printer.pdf";
     std::string PendingError;
     int ResolutionX = 600;

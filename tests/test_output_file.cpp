@@ -1,0 +1,231 @@
+// Output files: nothing partial under the real name, permissions and links kept, devices and
+// FIFOs written directly, every failure naming the path and the reason; and devices that
+// refuse what they cannot hold instead of crashing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <type_traits>
+
+#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/OutputFile.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "platform/printer/Printer.h"
+#include "tests/support/TestSupport.h"
+
+using namespace barcd;
+using namespace barcd::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Devices stand for one surface each: copying one does not compile, moving does.
+static_assert(!std::is_copy_constructible_v<TImageDevice>);
+static_assert(!std::is_copy_assignable_v<TImageDevice>);
+static_assert(!std::is_copy_constructible_v<TVectorDevice>);
+static_assert(!std::is_copy_constructible_v<TRecordingDevice>);
+static_assert(std::is_move_constructible_v<TImageDevice>);
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::size_t Entries(const std::string& dir) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
+}
+
+bool WriteText(const std::string& path, const std::string& text, std::string* error) {
+    return WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()), error);
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st;
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST(OutputFileTest, NothingAppearsUntilCommittedAndAnUncommittedFileLeavesNothing) {
+    const std::string dir = TempDir("out-commit");
+    std::string error;
+    {
+        auto out = TOutputFile::Open(dir + "/x.png", &error);
+        ASSERT_TRUE(out) << error;
+        ASSERT_TRUE(out->Write("partial", 7));
+        EXPECT_FALSE(fs::exists(dir + "/x.png"));
+        EXPECT_TRUE(fs::exists(out->WritingPath()));
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
+    {
+        auto out = TOutputFile::Open(dir + "/x.png", &error);
+        ASSERT_TRUE(out->Write("whole", 5));
+        ASSERT_TRUE(out->Commit(&error)) << error;
+    }
+    EXPECT_EQ(Slurp(dir + "/x.png"), "whole");
+    EXPECT_EQ(Entries(dir), 1u);
+}
+
+TEST(OutputFileTest, KeepsTheModeOfTheFileItReplacesAndGivesNewFilesTheUmasksMode) {
+    const std::string dir = TempDir("out-mode");
+    std::string error;
+    const std::string existing = dir + "/existing.svg";
+    std::ofstream(existing) << "old";
+    ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
+    ASSERT_TRUE(WriteText(existing, "new", &error)) << error;
+    EXPECT_EQ(Slurp(existing), "new");
+    EXPECT_EQ(ModeOf(existing), 0640u);
+
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    ASSERT_TRUE(WriteText(dir + "/fresh.svg", "x", &error)) << error;
+    EXPECT_EQ(ModeOf(dir + "/fresh.svg"), 0666u & ~mask);
+}
+
+TEST(OutputFileTest, ThroughASymbolicLinkTheTargetIsReplacedAndTheLinkKept) {
+    const std::string dir = TempDir("out-link");
+    fs::create_directories(dir + "/real");
+    std::ofstream(dir + "/real/target.pdf") << "old";
+    fs::create_symlink("real/target.pdf", dir + "/link.pdf");
+    fs::create_symlink("real/later.pdf", dir + "/dangling.pdf");
+    std::string error;
+    ASSERT_TRUE(WriteText(dir + "/link.pdf", "new", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir + "/link.pdf"));
+    EXPECT_EQ(Slurp(dir + "/real/target.pdf"), "new");
+    // A link to a file not there yet makes that file.
+    ASSERT_TRUE(WriteText(dir + "/dangling.pdf", "made", &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dir + "/dangling.pdf"));
+    EXPECT_EQ(Slurp(dir + "/real/later.pdf"), "made");
+    EXPECT_EQ(Entries(dir + "/real"), 2u);  // no temporary file left beside the targets
+}
+
+TEST(OutputFileTest, AFifoIsWrittenDirectly) {
+    const std::string dir = TempDir("out-fifo");
+    const std::string fifo = dir + "/pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = Slurp(fifo); });
+    std::string error;
+    const bool ok = WriteText(fifo, "through the pipe", &error);
+    reader.join();
+    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(received, "through the pipe");
+    EXPECT_EQ(Entries(dir), 1u);
+}
+
+TEST(OutputFileTest, FailuresNameThePathAndTheSystemsReason) {
+    const std::string dir = TempDir("out-fail");
+    struct TCase {
+        std::string Path;
+        std::string Reason;
+    };
+    std::vector<TCase> cases = {
+        {dir + "/missing/a.png", "No such file or directory"},
+        {dir, "Is a directory"},
+    };
+    if (fs::exists("/dev/full")) cases.push_back({"/dev/full", "No space left on device"});
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(WriteText(c.Path, std::string(100000, 'x'), &error)) << c.Path;
+        EXPECT_NE(error.find("cannot write " + c.Path + ": " + c.Reason), std::string::npos)
+            << error;
+    }
+    EXPECT_EQ(Entries(dir), 0u);
+}
+
+TEST(OutputFileTest, ANameAsLongAsTheFolderAllowsWorks) {
+    const std::string dir = TempDir("out-long");
+    const std::string path = dir + "/" + std::string(251, 'n') + ".svg";  // 255 bytes
+    std::string error;
+    ASSERT_TRUE(WriteText(path, "x", &error)) << error;
+    EXPECT_EQ(Entries(dir), 1u);
+}
+
+TEST(OutputFileTest, AnInterruptedWriteRemovesItsTemporaryFile) {
+    for (int sig : {SIGINT, SIGTERM}) {
+        const std::string dir = TempDir("out-signal-" + std::to_string(sig));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            InstallOutputCleanupOnSignals();
+            std::string error;
+            auto out = TOutputFile::Open(dir + "/big.pdf", &error);
+            if (!out || !out->Write("begun", 5)) ::_exit(3);
+            ::kill(::getpid(), sig);  // as if the user pressed Ctrl-C during the write
+            ::_exit(4);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
+}
+
+TEST(DeviceLimitsTest, ImagesPastTheLimitsAreRefusedBeforeAnythingIsAllocated) {
+    struct TCase {
+        int Width, Height;
+        const char* Says;
+    };
+    const TCase cases[] = {
+        {1'000'000, 10, "at most 32767 pixels each way"},
+        {10, 40000, "at most 32767 pixels each way"},
+        {32750, 20000, "at most 268435456 pixels in all"},  // 655 x 400 at 4800 dpi
+    };
+    for (const auto& c : cases) {
+        try {
+            TImageDevice image(c.Width, c.Height, 96, 96);
+            ADD_FAILURE() << c.Width << " x " << c.Height << " was made";
+        } catch (const EDeviceError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Says), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_NO_THROW(TImageDevice(16384, 16384, 96, 96));  // exactly the pixel limit
+    EXPECT_THROW(TImageDevice(10, 10, 0, 96), EDeviceError);
+}
+
+class PrinterLimitTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        Printer().Abort();
+        Printer().SetResolution(600);
+        Printer().SetPaperSize(8.5, 11);
+    }
+};
+
+TEST_F(PrinterLimitTest, APngJobTooLargeForAnImageDoesNotBeginAndSaysWhy) {
+    const std::string dir = TempDir("printer-huge");
+    Printer().SetResolution(4800);
+    Printer().SetOutputFile(dir + "/page.png");
+    std::string error;
+    EXPECT_FALSE(Printer().BeginDoc(&error));
+    EXPECT_NE(error.find("cannot print to " + dir + "/page.png"), std::string::npos) << error;
+    EXPECT_NE(error.find("40800 x 52800"), std::string::npos) << error;
+    EXPECT_FALSE(Printer().GetPrinting());
+    EXPECT_TRUE(fs::is_empty(dir));
+    // The same job as vector PDF pages is fine.
+    Printer().SetOutputFile(dir + "/job.pdf");
+    ASSERT_TRUE(Printer().BeginDoc(&error)) << error;
+    Printer().GetCanvas().Rectangle(0, 0, 4800, 4800);
+    EXPECT_TRUE(Printer().EndDoc(&error)) << error;
+}
+
+TEST(DeviceLimitsTest, TextTooLargeToSetFailsTheDeviceWithItsReason) {
+    TImageDevice image(100, 100, 96, 96);
+    TFont font;
+    font.Height = 2'000'000'000;
+    image.TextOut({0, 0}, "8", font, TBrush{}, image.Extent());
+    std::string error;
+    EXPECT_FALSE(image.Ok(&error));
+    EXPECT_NE(error.find("cannot be set 2000000000 pixels high"), std::string::npos) << error;
+    EXPECT_FALSE(image.SavePng(TempDir("huge-font") + "/x.png", &error));
+}
+
+}  // namespace
