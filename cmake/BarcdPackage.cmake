@@ -21,6 +21,11 @@ endmacro()
 # Call once, after every library is declared.
 function(barcd_install_package)
   set(cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/barcd)
+  # Static libraries: a library comes before those it uses, so the reverse of declaration.
+  get_property(libraries GLOBAL PROPERTY BARCD_INSTALLED_LIBRARIES)
+  list(REVERSE libraries)
+  set(BARCD_EXPORTED_TARGETS ${libraries})
+  list(TRANSFORM BARCD_EXPORTED_TARGETS REPLACE "^barcd_" "barcd::")
   install(EXPORT barcdTargets NAMESPACE barcd:: DESTINATION ${cmake_dir}
           FILE barcdTargets.cmake)
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/barcdConfig.cmake.in
@@ -39,9 +44,6 @@ function(barcd_install_package)
   string(REGEX REPLACE "/$" "" BARCD_PC_PREFIX "\${pcfiledir}/${BARCD_PC_PREFIX}")
   file(RELATIVE_PATH BARCD_PC_LIBDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_LIBDIR})
   file(RELATIVE_PATH BARCD_PC_INCLUDEDIR ${CMAKE_INSTALL_PREFIX} ${CMAKE_INSTALL_FULL_INCLUDEDIR})
-  # Static libraries: a library comes before those it uses, so the reverse of declaration.
-  get_property(libraries GLOBAL PROPERTY BARCD_INSTALLED_LIBRARIES)
-  list(REVERSE libraries)
   list(TRANSFORM libraries PREPEND -l)
   list(JOIN libraries " " BARCD_PC_LIBS)
   set(requires ${BARCD_PC_REQUIRES})
