@@ -1,11 +1,15 @@
-# make demo   renders sample symbols into out/
-# make test   builds everything and runs every test
+# make demo      renders sample symbols into out/
+# make test      builds everything and runs every test
+# make install   installs the libraries, their headers and barcd under PREFIX
 # Each installs the Debian packages it needs first (apt-get; root or sudo).
+# CMAKE_ARGS passes more options to CMake, e.g. CMAKE_ARGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON.
 
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+CMAKE_ARGS ?=
 
-.PHONY: all build demo test bench clean deps-build deps-test
+.PHONY: all build demo test bench install clean deps-build deps-test
 
 all: build
 
@@ -16,17 +20,20 @@ deps-test:
 	tools/install-deps.sh test
 
 build: deps-build
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
 	tools/demo.sh $(BUILD)/cli/barcd out
 
 test: deps-test build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
 bench: deps-test build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) out

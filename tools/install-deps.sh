@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a step needs, only those not yet present.
 #   tools/install-deps.sh build   compiler, CMake and the libraries
-#   tools/install-deps.sh test    the above, plus GoogleTest and the decoders the tests read with
+#   tools/install-deps.sh test    the above, plus GoogleTest, Google Benchmark and the tools
+#                                 the tests read and compare with (make demo needs none of them)
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev

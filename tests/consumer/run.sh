@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Installs a build into a temporary prefix and builds the consumer project against it, once
+# through find_package(barcd) and once with the flags pkg-config gives for barcd.pc; each
+# program must draw an EAN-13 that reads back (when zbarimg is there).
+#   run.sh <build dir> <work dir> [cmake] [c++ compiler]
+set -euo pipefail
+build=${1:?build directory}
+work=${2:?work directory}
+cmake=${3:-cmake}
+cxx=${4:-c++}
+here=$(cd "$(dirname "$0")" && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+
+fail() { echo "consumer: $*" >&2; exit 1; }
+
+check_png() {  # the program, the PNG it writes
+  "$1" "$2"
+  [ -s "$2" ] || fail "$1 wrote no $2"
+  if command -v zbarimg >/dev/null; then
+    got=$(zbarimg --quiet --raw "$2") || fail "zbarimg read nothing in $2"
+    [ "$got" = 4006381333931 ] || fail "$2 reads as '$got', not 4006381333931"
+  fi
+}
+
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
+  { cat "$work/install.log" >&2; fail "cmake --install failed"; }
+for f in include/barcd/Barcd4/PrintBarcode.h include/barcd/platform/graphics/Canvas.h \
+         bin/barcd; do
+  [ -e "$prefix/$f" ] || fail "not installed: $f"
+done
+# The library folder may be lib/ or a multiarch one below it.
+pc=$(find "$prefix" -name barcd.pc -path '*/pkgconfig/*' | head -n 1)
+config=$(find "$prefix" -name barcdConfig.cmake | head -n 1)
+[ -n "$pc" ] || fail "not installed: barcd.pc"
+[ -n "$config" ] || fail "not installed: barcdConfig.cmake"
+[ -e "$(dirname "$config")/barcdConfigVersion.cmake" ] || fail "not installed: the version file"
+if grep -rqE 'CLI11|nlohmann' "$(dirname "$config")" "$pc"; then
+  fail "the installed package mentions the command line's libraries"
+fi
+
+# CMake: find_package(barcd) from the prefix.
+"$cmake" -S "$here" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$work/configure.log" ||
+  { cat "$work/configure.log" >&2; fail "configuring the consumer failed"; }
+"$cmake" --build "$work/cmake-build" >"$work/build.log" 2>&1 ||
+  { cat "$work/build.log" >&2; fail "building the consumer failed"; }
+check_png "$work/cmake-build/draw_ean13" "$work/cmake.png"
+check_png "$work/cmake-build/draw_ean13_all" "$work/cmake-all.png"
+
+# pkg-config: the same program compiled with the flags barcd.pc gives.
+flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd) ||
+  fail "pkg-config knows no barcd in $prefix"
+# shellcheck disable=SC2086  # the flags are words
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic "$here/main.cpp" -o "$work/draw_ean13_pc" \
+  $flags || fail "compiling with pkg-config's flags failed: $flags"
+check_png "$work/draw_ean13_pc" "$work/pkg-config.png"
+echo "consumer: find_package(barcd) and pkg-config both build a program that draws EAN-13"
