@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
+#include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Screen.h"
 #include "platform/graphics/CairoDevice.h"
@@ -267,6 +269,46 @@ TEST_F(PrinterTest, PngJobWritesOnePicturePerPage) {
     ASSERT_TRUE(Printer().EndDoc());
     EXPECT_TRUE(fs::exists(dir + "/page-1.png"));
     EXPECT_TRUE(fs::exists(dir + "/page-2.png"));
+}
+
+TEST_F(PrinterTest, EachThreadCanPrintOnAPrinterOfItsOwn) {
+    const std::string dir = TempDir("printer-threads");
+    struct TJob {
+        int Resolution;
+        int DrawnAt = 0;
+        bool Ok = false;
+        std::string Error;
+    };
+    std::vector<TJob> jobs = {{300}, {600}, {1200}};
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        threads.emplace_back([&, i] {
+            TJob& job = jobs[i];
+            TPrinter printer;
+            TThreadPrinter scope(printer);
+            printer.SetResolution(job.Resolution);
+            printer.SetOutputFile(dir + "/job" + std::to_string(i) + ".pdf");
+            if (!printer.BeginDoc(&job.Error)) return;
+            TPrintBarcode bc(nullptr);
+            bc.SetBarCodeType(TBarCodeType::Code128);
+            TDrawReport report;
+            for (int page = 0; page < 20; ++page) {
+                if (page) printer.NewPage();
+                bc.DrawBarCode(&Printer().GetCanvas(), 0, report);
+            }
+            job.DrawnAt = report.PixelsPerInchX;
+            job.Ok = printer.EndDoc(&job.Error);
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        EXPECT_TRUE(jobs[i].Ok) << jobs[i].Error;
+        EXPECT_EQ(jobs[i].DrawnAt, jobs[i].Resolution);  // each thread's own printer's canvas
+        EXPECT_EQ(PdfInfo(dir + "/job" + std::to_string(i) + ".pdf", "Pages"), "20");
+    }
+    // The process's printer was never touched.
+    EXPECT_FALSE(Printer().GetPrinting());
+    EXPECT_EQ(Printer().GetResolutionX(), 600);
 }
 
 TEST_F(PrinterTest, JobThatCannotBeWrittenFailsAndLeavesNothing) {

@@ -127,9 +127,20 @@ void TPrinter::Reset() {
     Printing = false;
 }
 
+namespace {
+thread_local TPrinter* ThreadPrinter = nullptr;
+}  // namespace
+
 TPrinter& Printer() {
+    if (ThreadPrinter) return *ThreadPrinter;
     static TPrinter printer;
     return printer;
 }
+
+TThreadPrinter::TThreadPrinter(TPrinter& printer) : Previous(ThreadPrinter) {
+    ThreadPrinter = &printer;
+}
+
+TThreadPrinter::~TThreadPrinter() { ThreadPrinter = Previous; }
 
 }  // namespace barcd

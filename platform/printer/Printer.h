@@ -64,6 +64,21 @@ private:
     int PageNumber = 0;
 };
 
+// The printer components print to: this thread's own while a TThreadPrinter is in force,
+// else the one of the process.
 TPrinter& Printer();
+
+// For its lifetime Printer() on the calling thread is the given one, so threads can run
+// print jobs side by side, each with its own printer.
+class TThreadPrinter {
+public:
+    explicit TThreadPrinter(TPrinter& printer);
+    ~TThreadPrinter();
+    TThreadPrinter(const TThreadPrinter&) = delete;
+    TThreadPrinter& operator=(const TThreadPrinter&) = delete;
+
+private:
+    TPrinter* Previous;
+};
 
 }  // namespace barcd
