@@ -4,7 +4,7 @@
 #   tools/install-deps.sh test    the above, plus GoogleTest and the decoders the tests read with
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev
+build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev libsqlite3-dev
             libfreetype-dev nlohmann-json3-dev libcli11-dev fonts-liberation2)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
            poppler-utils)
