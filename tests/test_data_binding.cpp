@@ -82,6 +82,41 @@ TEST_F(DataBindingTest, LeadingZerosForEan13Itf14AndEan8Only) {
         << "a blob is cut at its NUL like any text";
 }
 
+// A hostile value stored in the data is drawn as the text it is, or refused with its place.
+TEST_F(DataBindingTest, HostileStoredValuesAreOnlyText) {
+    const std::string db = MakeDatabase(Dir, "hostile.db", R"sql(
+        CREATE TABLE t (code TEXT);
+        INSERT INTO t VALUES ('''; DROP TABLE t; --');
+        INSERT INTO t VALUES ('12" OR 1=1');
+        INSERT INTO t VALUES ('ok ☠');)sql");
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(db);
+    t.SetTableName("t");
+    TDataSource source(nullptr);
+    source.SetDataSet(&t);
+    TRecordingForm form;
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(TBarCodeType::Code128);
+    bc.SetParent(&form.Form);
+    bc.SetDataSource(&source);
+    bc.SetDataField("code");
+    t.Open();
+    EXPECT_EQ(bc.GetText(), "'; DROP TABLE t; --");
+    EXPECT_FALSE(form.Ops().empty()) << "drawn";
+    t.Next();
+    EXPECT_EQ(bc.GetText(), "12\" OR 1=1");
+    try {
+        t.Next();
+        ADD_FAILURE() << "a character Latin-1 cannot hold is refused";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  db + ", table t: record 3, field \"code\": character 4 (U+2620) is not in "
+                       "Latin-1");
+    }
+    EXPECT_EQ(bc.GetText(), "12\" OR 1=1") << "the control never sees the value";
+    EXPECT_EQ(t.GetRecordCount(), 3) << "the table is still there, whole";
+}
+
 TEST_F(DataBindingTest, TextFollowsTheCursorAndPostedEdits) {
     TPrintBarcode bc(nullptr);
     bc.SetBarCodeType(TBarCodeType::EAN8);

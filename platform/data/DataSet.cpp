@@ -1,6 +1,7 @@
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 #include "platform/core/Latin1.h"
@@ -227,13 +228,14 @@ long TDataSet::MoveBy(long Distance) {
     Eof = Bof = false;
     try {
         if (Distance > 0) {
-            if (!MoveTo(from + Distance)) {
+            const long target = Distance > LONG_MAX - from ? LONG_MAX : from + Distance;
+            if (!MoveTo(target)) {
                 FetchToEnd();
                 if (KnownCount > from) MoveTo(KnownCount);
                 Eof = true;
             }
         } else {
-            long target = from + Distance;
+            long target = Distance < 1 - from ? 0 : from + Distance;
             if (target < 1) {
                 target = 1;
                 Bof = true;
