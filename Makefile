@@ -24,7 +24,7 @@ build: deps-build
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	tools/demo.sh $(BUILD)/cli/barcd out
+	tools/demo.sh $(BUILD)/cli/barcd out $(BUILD)/tools/barcd-make-sample-db
 
 test: deps-test build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)

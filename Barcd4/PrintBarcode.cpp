@@ -52,10 +52,15 @@ TPrintBarcode::TPrintBarcode(TComponent* AOwner) : TPaintBox(AOwner) {
     SetColor(clWhite);
     SetText("1234");
     Work.SavedFont = std::make_unique<TFont>();
+    DataLink = std::make_unique<TFieldDataLink>();
+    DataLink->OnDataChange = [this](TObject* Sender) { DataChange(Sender); };
     if (GetWidth() < 100) SetWidth(100);
 }
 
-TPrintBarcode::~TPrintBarcode() = default;
+TPrintBarcode::~TPrintBarcode() {
+    DataLink->OnDataChange = nullptr;
+    DataLink.reset();  // then SavedFont goes with the workspace
+}
 
 TDrawArea& TPrintBarcode::DrawArea() {
     static thread_local TDrawArea area;  // one per class, per thread

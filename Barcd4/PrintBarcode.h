@@ -1,10 +1,12 @@
 #pragma once
 // TPrintBarcode: the barcode control for forms. Shows its symbol on its own canvas and draws
 // it on any form, paint box, canvas or the printer at true size.
+#include <memory>
 #include <string>
 
 #include "platform/controls/Controls.h"
 #include "platform/core/Published.h"
+#include "platform/data/DataSource.h"
 #include "symbology/BarcodeOwner.h"
 #include "symbology/DrawContext.h"
 
@@ -47,7 +49,14 @@ public:
     void SetMagnification(double Value);
     TColor GetBarColor() const override { return BarColor; }
     void SetBarColor(TColor Value);
-    // DataField and DataSource come with the data link.
+    // DataField and DataSource live in the data link.
+    std::string GetDataField() const;
+    void SetDataField(const std::string& Value);
+    TDataSource* GetDataSource() const;
+    void SetDataSource(TDataSource* Value);
+    // The data link's change notification: the field's value becomes Text.
+    void DataChange(TObject* Sender);
+    const TFieldDataLink& GetDataLink() const { return *DataLink; }
 
     // Target: a form, a canvas, a paint box, anything else for the own canvas.
     // Resolution below 5 draws at the screen's resolution.
@@ -103,6 +112,7 @@ private:
     bool GrabRight = false;
     bool GrabBottom = false;
     bool Moving = false;
+    std::unique_ptr<TFieldDataLink> DataLink;
 };
 
 }  // namespace barcd

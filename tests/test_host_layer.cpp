@@ -274,12 +274,15 @@ TEST_F(PrinterTest, PngJobWritesOnePicturePerPage) {
 TEST_F(PrinterTest, EachThreadCanPrintOnAPrinterOfItsOwn) {
     const std::string dir = TempDir("printer-threads");
     struct TJob {
-        int Resolution;
+        int Resolution = 0;
         int DrawnAt = 0;
         bool Ok = false;
         std::string Error;
     };
-    std::vector<TJob> jobs = {{300}, {600}, {1200}};
+    std::vector<TJob> jobs(3);
+    jobs[0].Resolution = 300;
+    jobs[1].Resolution = 600;
+    jobs[2].Resolution = 1200;
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         threads.emplace_back([&, i] {

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Renders sample symbols with the built tool into a folder.
+# Renders sample symbols with the built tool into a folder and, given the sample database
+# maker, builds the sample database there.
+#   tools/demo.sh BARCD [OUT] [BARCD-MAKE-SAMPLE-DB]
 set -euo pipefail
 barcd=${1:?path to barcd}
 out=${2:-out}
+make_db=${3:-}
+examples="$(cd "$(dirname "$0")/.." && pwd)/examples"
 mkdir -p "$out"
 
 render() {  # name, then the options
@@ -24,3 +28,9 @@ render upca --type EAN13 --text 003600029145 --dpi 300
 render ean8 --type EAN8 --text 9638507 --dpi 300
 render postnet --type PostNetZipPlus4 --text 123456789 --dpi 300
 render fima --type FIMA --text "" --dpi 300
+
+if [ -n "$make_db" ]; then
+  rm -f "$out/sample.db"
+  "$make_db" "$examples/sample.sql" "$out/sample.db"
+  echo "Sample database: $out/sample.db (tables products and parcels, from $examples/sample.sql)"
+fi

@@ -5,7 +5,7 @@
 #                                 the tests read and compare with (make demo needs none of them)
 set -euo pipefail
 
-build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev
+build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev libsqlite3-dev
             libfreetype-dev nlohmann-json3-dev libcli11-dev fonts-liberation2)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
            poppler-utils)

@@ -1,0 +1,28 @@
+// TPrintBarcode bound to a database field: Text follows the current record's value, with
+// leading zeros for EAN-13, ITF-14 and EAN-8. The control never writes to the field.
+#include "Barcd4/PrintBarcode.h"
+
+namespace barcd {
+
+std::string TPrintBarcode::GetDataField() const { return DataLink->GetFieldName(); }
+
+void TPrintBarcode::SetDataField(const std::string& Value) { DataLink->SetFieldName(Value); }
+
+TDataSource* TPrintBarcode::GetDataSource() const { return DataLink->GetDataSource(); }
+
+void TPrintBarcode::SetDataSource(TDataSource* Value) { DataLink->SetDataSource(Value); }
+
+void TPrintBarcode::DataChange(TObject*) {
+    TField* field = DataLink->GetField();
+    if (!field || !DataLink->GetDataSource()) return;
+    // Each SetText redraws a visible control with a parent; the last drawing is padded.
+    SetText(field->GetAsString());
+    if (BarCodeType == TBarCodeType::EAN13 || BarCodeType == TBarCodeType::ITF14) {
+        while (GetText().size() < 12) SetText("0" + GetText());
+    }
+    if (BarCodeType == TBarCodeType::EAN8) {
+        while (GetText().size() < 7) SetText("0" + GetText());
+    }
+}
+
+}  // namespace barcd

@@ -1,0 +1,39 @@
+#pragma once
+// TCSVDataSet: a delimited text file, UTF-8 with or without a byte order mark, lines ending
+// in CRLF or LF. The first record names the fields. A field in double quotes may hold the
+// delimiter, line breaks and doubled quotes. Empty lines between records are skipped.
+// Read-only; every field is text.
+#include <memory>
+#include <string>
+
+#include "platform/data/DataSet.h"
+
+namespace barcd {
+
+class TCSVDataSet final : public TDataSet {
+public:
+    explicit TCSVDataSet(TComponent* AOwner);
+    ~TCSVDataSet() override;
+
+    const std::string& GetFileName() const { return FileName; }
+    void SetFileName(const std::string& Value);
+    char GetDelimiter() const { return Delimiter; }
+    void SetDelimiter(char Value);
+
+    std::string Describe() const override;
+
+protected:
+    std::vector<TFieldDef> OpenCursor() override;
+    bool FetchRecord(TRawRecord& record) override;
+    void RewindCursor() override;
+    void CloseCursor() override;
+    long CountRecords() override;
+
+private:
+    struct TCursor;
+    std::string FileName;
+    char Delimiter = ',';
+    std::unique_ptr<TCursor> Cursor;
+};
+
+}  // namespace barcd

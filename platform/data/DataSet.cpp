@@ -1,0 +1,344 @@
+#include "platform/data/DataSet.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+
+#include "platform/core/Latin1.h"
+#include "platform/data/DataSource.h"
+
+namespace barcd {
+
+namespace {
+
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
+}
+
+// What stands at a 1-based character position that Latin-1 cannot take: "U+0141", or that
+// the bytes there are not UTF-8 at all.
+std::string CharacterAt(std::string_view utf8, std::size_t position) {
+    std::size_t i = 0;
+    for (std::size_t n = 1; n < position && i < utf8.size(); ++n)
+        i += static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : 2;  // all before are Latin-1
+    if (i >= utf8.size()) return "is not valid UTF-8";
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (lead >= 0xF5) length = 0;
+    if (length == 0 || i + length > utf8.size()) return "is not valid UTF-8";
+    std::uint32_t code = lead & (0xFF >> (length + 1));
+    for (int k = 1; k < length; ++k) {
+        const auto c = static_cast<unsigned char>(utf8[i + k]);
+        if ((c & 0xC0) != 0x80) return "is not valid UTF-8";
+        code = (code << 6) | (c & 0x3F);
+    }
+    const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return "is not valid UTF-8";
+    char hex[16];
+    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
+    return std::string("(") + hex + ") is not in Latin-1";
+}
+
+}  // namespace
+
+TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
+
+TDataSet::~TDataSet() {
+    // The derived source is gone already: tell the links, then let the data sources go.
+    if (GetActive()) {
+        State = TDataSetState::dsInactive;
+        DataEvent(TDataEvent::deUpdateState, nullptr);
+    }
+    auto sources = DataSources;
+    for (TDataSource* source : sources) source->DataSetGone(this);
+    Fields.clear();
+}
+
+void TDataSet::SetActive(bool Value) {
+    if (Value) Open();
+    else Close();
+}
+
+void TDataSet::ResetCursorState() {
+    Window.clear();
+    SourcePos = 0;
+    SourceAtEnd = false;
+    KnownCount = -1;
+    RecNo = 0;
+    Eof = true;
+    Bof = true;
+    Current = {};
+}
+
+void TDataSet::Open() {
+    if (GetActive()) return;
+    std::vector<TFieldDef> defs = OpenCursor();
+    Fields.clear();
+    for (std::size_t i = 0; i < defs.size(); ++i)
+        Fields.push_back(std::make_unique<TField>(*this, defs[i].Name, defs[i].DataType,
+                                                  static_cast<int>(i)));
+    ResetCursorState();
+    State = TDataSetState::dsBrowse;
+    try {
+        if (MoveTo(1)) Eof = false;
+    } catch (...) {
+        State = TDataSetState::dsInactive;
+        Fields.clear();
+        CloseCursor();
+        ResetCursorState();
+        throw;
+    }
+    DataEvent(TDataEvent::deUpdateState, nullptr);
+}
+
+void TDataSet::Close() {
+    if (!GetActive()) return;
+    CheckBrowseMode();
+    State = TDataSetState::dsInactive;
+    DataEvent(TDataEvent::deUpdateState, nullptr);  // links let go of the fields
+    CloseCursor();
+    Fields.clear();
+    ResetCursorState();
+}
+
+void TDataSet::CheckActive() const {
+    if (!GetActive()) Fail("the data set is not open");
+}
+
+void TDataSet::CheckInactive(const char* setting) const {
+    if (GetActive()) Fail(std::string("close the data set before changing its ") + setting);
+}
+
+void TDataSet::CheckBrowseMode() {
+    if (State == TDataSetState::dsEdit) Post();
+}
+
+void TDataSet::Fail(const std::string& message) const {
+    throw EDatabaseError(Describe() + ": " + message);
+}
+
+bool TDataSet::FetchTo(long recNo) {
+    if (recNo < 1) return false;
+    const long first = SourcePos - static_cast<long>(Window.size()) + 1;
+    if (!Window.empty() && recNo >= first && recNo <= SourcePos) return true;
+    if (recNo <= SourcePos) {  // behind the window: start the source again
+        RewindCursor();
+        Window.clear();
+        SourcePos = 0;
+        SourceAtEnd = false;
+    }
+    while (SourcePos < recNo) {
+        if (SourceAtEnd) return false;
+        TRawRecord record;
+        if (!FetchRecord(record)) {
+            SourceAtEnd = true;
+            KnownCount = SourcePos;
+            return false;
+        }
+        ++SourcePos;
+        Window.push_back(std::move(record));
+        if (Window.size() > CacheSize) Window.pop_front();
+    }
+    return true;
+}
+
+void TDataSet::FetchToEnd() {
+    if (KnownCount >= 0 && SourceAtEnd) return;
+    while (FetchTo(SourcePos + 1)) {
+    }
+}
+
+void TDataSet::LoadFields(const TRawRecord& record, long recNo) {
+    std::vector<std::string> values(Fields.size());
+    for (std::size_t i = 0; i < Fields.size() && i < record.Values.size(); ++i) {
+        const TRawValue& raw = record.Values[i];
+        if (raw.Null) continue;
+        if (raw.Blob) {
+            values[i] = raw.Bytes;
+            continue;
+        }
+        std::size_t bad = 0;
+        auto latin1 = Utf8ToLatin1(raw.Bytes, &bad);
+        if (!latin1) {
+            std::string where = "record " + std::to_string(recNo);
+            if (record.Line > 0) where += " (line " + std::to_string(record.Line) + ")";
+            Fail(where + ", field \"" + Fields[i]->GetFieldName() + "\": character " +
+                 std::to_string(bad) + " " + CharacterAt(raw.Bytes, bad));
+        }
+        values[i] = std::move(*latin1);
+    }
+    for (std::size_t i = 0; i < Fields.size(); ++i) {
+        const bool null = i >= record.Values.size() || record.Values[i].Null;
+        Fields[i]->Load(null, std::move(values[i]));
+    }
+}
+
+bool TDataSet::MoveTo(long recNo) {
+    if (!FetchTo(recNo)) return false;
+    const long first = SourcePos - static_cast<long>(Window.size()) + 1;
+    const TRawRecord& record = Window[static_cast<std::size_t>(recNo - first)];
+    LoadFields(record, recNo);
+    Current = record;
+    RecNo = recNo;
+    return true;
+}
+
+void TDataSet::First() {
+    CheckActive();
+    CheckBrowseMode();
+    if (MoveTo(1)) {
+        Eof = false;
+    } else {
+        RecNo = 0;
+        for (auto& f : Fields) f->Load(true, {});
+        Eof = true;
+    }
+    Bof = true;
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
+}
+
+void TDataSet::Last() {
+    CheckActive();
+    CheckBrowseMode();
+    FetchToEnd();
+    if (KnownCount > 0) {
+        MoveTo(KnownCount);
+        Bof = false;
+    }
+    Eof = true;
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
+}
+
+void TDataSet::Next() { MoveBy(1); }
+
+void TDataSet::Prior() { MoveBy(-1); }
+
+long TDataSet::MoveBy(long Distance) {
+    CheckActive();
+    CheckBrowseMode();
+    if (Distance == 0 || RecNo == 0) return 0;
+    if ((Distance > 0 && Eof) || (Distance < 0 && Bof)) return 0;
+    const long from = RecNo;
+    const bool oldEof = Eof, oldBof = Bof;
+    Eof = Bof = false;
+    try {
+        if (Distance > 0) {
+            const long target = Distance > LONG_MAX - from ? LONG_MAX : from + Distance;
+            if (!MoveTo(target)) {
+                FetchToEnd();
+                if (KnownCount > from) MoveTo(KnownCount);
+                Eof = true;
+            }
+        } else {
+            long target = Distance < 1 - from ? 0 : from + Distance;
+            if (target < 1) {
+                target = 1;
+                Bof = true;
+            }
+            MoveTo(target);
+        }
+    } catch (...) {
+        Eof = oldEof;
+        Bof = oldBof;
+        throw;
+    }
+    const long moved = RecNo - from;
+    if (moved != 0) DataEvent(TDataEvent::deDataSetScroll, nullptr);
+    return moved;
+}
+
+long TDataSet::GetRecordCount() {
+    if (!GetActive()) return 0;
+    if (KnownCount < 0) KnownCount = CountRecords();
+    return KnownCount;
+}
+
+TField* TDataSet::FindField(std::string_view FieldName) const {
+    for (const auto& f : Fields)
+        if (SameName(f->GetFieldName(), FieldName)) return f.get();
+    return nullptr;
+}
+
+TField& TDataSet::FieldByName(std::string_view FieldName) const {
+    if (TField* f = FindField(FieldName)) return *f;
+    if (!GetActive()) Fail("no field \"" + std::string(FieldName) + "\": the data set is not open");
+    Fail("no field \"" + std::string(FieldName) + "\"");
+}
+
+void TDataSet::Edit() {
+    CheckActive();
+    if (State == TDataSetState::dsEdit) return;
+    if (!CanModify()) Fail("the data set is read-only");
+    if (RecNo == 0) Fail("there is no record to edit");
+    State = TDataSetState::dsEdit;
+    DataEvent(TDataEvent::deUpdateState, nullptr);
+}
+
+void TDataSet::CheckEditing(const TField& field) const {
+    if (State != TDataSetState::dsEdit)
+        Fail("field \"" + field.GetFieldName() +
+             "\" can only be changed while the data set is being edited");
+}
+
+void TDataSet::FieldChanged(TField& field) { DataEvent(TDataEvent::deFieldChange, &field); }
+
+TRawRecord TDataSet::PostRecord(const TRawRecord&, const std::vector<TChange>&) {
+    Fail("the data set is read-only");
+}
+
+void TDataSet::Post() {
+    if (State != TDataSetState::dsEdit) return;
+    std::vector<TChange> changes;
+    for (const auto& f : Fields) {
+        if (!f->GetModified()) continue;
+        TRawValue v;
+        v.Null = f->IsNull();
+        v.Blob = f->GetDataType() == TFieldType::ftBlob;
+        if (!v.Null) v.Bytes = v.Blob ? f->GetAsString() : Latin1ToUtf8(f->GetAsString());
+        changes.push_back({f->GetIndex(), std::move(v)});
+    }
+    if (!changes.empty()) {
+        TRawRecord written = PostRecord(Current, changes);  // on failure: still editing
+        const long first = SourcePos - static_cast<long>(Window.size()) + 1;
+        if (!Window.empty() && RecNo >= first && RecNo <= SourcePos)
+            Window[static_cast<std::size_t>(RecNo - first)] = written;
+        Current = std::move(written);
+        LoadFields(Current, RecNo);
+    }
+    for (auto& f : Fields) f->Modified = false;
+    State = TDataSetState::dsBrowse;
+    DataEvent(TDataEvent::deUpdateState, nullptr);
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
+}
+
+void TDataSet::Cancel() {
+    if (State != TDataSetState::dsEdit) return;
+    LoadFields(Current, RecNo);
+    State = TDataSetState::dsBrowse;
+    DataEvent(TDataEvent::deUpdateState, nullptr);
+    DataEvent(TDataEvent::deDataSetChange, nullptr);
+}
+
+void TDataSet::AddDataSource(TDataSource* source) {
+    if (std::find(DataSources.begin(), DataSources.end(), source) == DataSources.end())
+        DataSources.push_back(source);
+}
+
+void TDataSet::RemoveDataSource(TDataSource* source) {
+    DataSources.erase(std::remove(DataSources.begin(), DataSources.end(), source),
+                      DataSources.end());
+}
+
+void TDataSet::DataEvent(TDataEvent event, TField* field) {
+    auto sources = DataSources;  // a handler may detach a source
+    for (TDataSource* source : sources)
+        if (std::find(DataSources.begin(), DataSources.end(), source) != DataSources.end())
+            source->DataEvent(event, field);
+}
+
+}  // namespace barcd

@@ -1,0 +1,140 @@
+// CSV files as data sets: quoting, line breaks inside quotes, byte order mark, CRLF, short
+// rows and the other errors, moving both ways.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/data/CSVDataSet.h"
+#include "tests/support/DataFixtures.h"
+
+using namespace barcd;
+using namespace barcd::test;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+// Every record as "a|b|c", one per line.
+std::string ReadAll(TCSVDataSet& csv) {
+    std::string all;
+    for (csv.First(); !csv.GetEof(); csv.Next()) {
+        for (int i = 0; i < csv.FieldCount(); ++i)
+            all += (i ? "|" : "") + csv.GetFields()[i]->GetAsString();
+        all += "\n";
+    }
+    return all;
+}
+
+class CSVTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = TempDir(std::string("csv_") + info->name());
+    }
+    TCSVDataSet& Open(const std::string& bytes, char delimiter = ',') {
+        Csv.SetFileName(WriteFile(Dir, "data.csv", bytes));
+        Csv.SetDelimiter(delimiter);
+        Csv.Open();
+        return Csv;
+    }
+    std::string Dir;
+    TCSVDataSet Csv{nullptr};
+};
+
+TEST_F(CSVTest, QuotedFieldsHoldDelimitersQuotesAndLineBreaks) {
+    auto& csv = Open(
+        "code,name,note\n"
+        "00123,\"Screws, 4\"\" long\",plain\n"
+        "\"0042\",\"two\nlines\",\"\"\n"
+        "7,\"crlf\r\ninside\",last\n");
+    ASSERT_EQ(csv.FieldCount(), 3);
+    EXPECT_EQ(csv.GetFields()[1]->GetFieldName(), "name");
+    EXPECT_EQ(csv.GetFields()[1]->GetDataType(), TFieldType::ftString);
+    EXPECT_EQ(ReadAll(csv),
+              "00123|Screws, 4\" long|plain\n"
+              "0042|two\nlines|\n"
+              "7|crlf\r\ninside|last\n");
+    EXPECT_EQ(csv.GetRecordCount(), 3);
+}
+
+TEST_F(CSVTest, ByteOrderMarkCrlfAndMissingLastLineBreak) {
+    const std::string variants[] = {
+        "\xEF\xBB\xBF" "code,name\r\n0012,Caf\xC3\xA9\r\n34,Tea\r\n",
+        "code,name\n0012,Caf\xC3\xA9\n34,Tea",
+        "\xEF\xBB\xBF" "code,name\r\n0012,Caf\xC3\xA9\r\n\r\n34,Tea\r\n\r\n",
+    };
+    for (const auto& bytes : variants) {
+        Csv.Close();
+        auto& csv = Open(bytes);
+        EXPECT_EQ(csv.GetFields()[0]->GetFieldName(), "code") << "no mark in the first name";
+        EXPECT_EQ(ReadAll(csv), "0012|Caf\xE9\n34|Tea\n");
+        EXPECT_EQ(csv.GetRecordCount(), 2);
+    }
+}
+
+TEST_F(CSVTest, OtherDelimiters) {
+    EXPECT_EQ(ReadAll(Open("code;name\n1;x,y\n2;\"a;b\"\n", ';')), "1|x,y\n2|a;b\n");
+    Csv.Close();
+    EXPECT_EQ(ReadAll(Open("code\tname\n00123\t\"a\tb\"\n", '\t')), "00123|a\tb\n");
+    Csv.Close();
+    Csv.SetDelimiter('"');
+    EXPECT_EQ(ErrorOf([&] { Csv.Open(); }),
+              Csv.GetFileName() + ": the delimiter cannot be a quote, a line break or NUL");
+}
+
+TEST_F(CSVTest, ErrorsNameTheFileAndTheLine) {
+    struct Case {
+        std::string bytes;
+        std::string expected;  // after "<file>: "
+    };
+    const Case cases[] = {
+        {"a,b,c,d\n1,2,3,4\n\"two\nlines\",2,3,4\n5,6,7\n", "line 5: 3 fields, the header has 4"},
+        {"a,b\n1,2,3\n", "line 2: 3 fields, the header has 2"},
+        {"a,b\n1\n", "line 2: 1 field, the header has 2"},
+        {"a,b\n1,\"open\n2,3\n", "line 2: a quoted field is not closed before the end of the file"},
+        {"a,b\n1,\"x\"y\n", "line 2: text after the closing quote of field 2"},
+        {"", "the file is empty; its first line must name the fields"},
+        {"a,b\n1,Stra\xC3\x9F" "e\n2,\xC5\x81\xC3\xB3" "d\xC5\xBA\n",
+         "record 2 (line 3), field \"b\": character 1 (U+0141) is not in Latin-1"},
+        {"a,b\n1,ok\n2,x\xE9y\n", "record 2 (line 3), field \"b\": character 2 is not valid UTF-8"},
+    };
+    for (const auto& c : cases) {
+        Csv.Close();
+        const std::string path = WriteFile(Dir, "bad.csv", c.bytes);
+        Csv.SetFileName(path);
+        const std::string error = ErrorOf([&] {
+            Csv.Open();
+            while (!Csv.GetEof()) Csv.Next();
+        });
+        EXPECT_EQ(error, path + ": " + c.expected) << c.bytes;
+    }
+    Csv.Close();
+    const std::string missing = Dir + "/missing.csv";
+    Csv.SetFileName(missing);
+    EXPECT_EQ(ErrorOf([&] { Csv.Open(); }), missing + ": no such file");
+}
+
+TEST_F(CSVTest, ReadOnlyAndMovingBackPastTheKeptRecords) {
+    std::string bytes = "n,text\n";
+    for (int i = 1; i <= 20; ++i) bytes += std::to_string(i) + ",\"r" + std::to_string(i) + "\nx\"\n";
+    Csv.SetCacheSize(3);
+    auto& csv = Open(bytes);
+    EXPECT_EQ(ErrorOf([&] { csv.Edit(); }), csv.GetFileName() + ": the data set is read-only");
+    csv.Last();
+    EXPECT_EQ(csv.GetRecNo(), 20);
+    std::string seen;
+    for (; !csv.GetBof(); csv.Prior()) seen += csv.FieldByName("N").GetAsString() + " ";
+    EXPECT_EQ(seen, "20 19 18 17 16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 ");
+    EXPECT_EQ(csv.MoveBy(12), 12);
+    EXPECT_EQ(csv.FieldByName("text").GetAsString(), "r13\nx");
+    EXPECT_EQ(csv.GetRecordCount(), 20);
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// Data sets over real SQLite files: values and types, moving, parameters, editing, errors,
+// and hostile values that must stay data.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/data/OpenDataSet.h"
+#include "platform/data/SQLiteDataSets.h"
+#include "tests/support/DataFixtures.h"
+
+using namespace barcd;
+using namespace barcd::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const ProductsScript = R"sql(
+CREATE TABLE products (id INTEGER PRIMARY KEY, code TEXT, name TEXT, price REAL, picture BLOB,
+                       stock INTEGER);
+INSERT INTO products VALUES (1, '00123', 'Crème fraîche', 1.5, NULL, 7);
+INSERT INTO products VALUES (2, '4006381333931', 'O''Brien "bolts"', 2.25, X'00FF41', 0);
+INSERT INTO products VALUES (3, NULL, 'Straße', 10, NULL, NULL);
+INSERT INTO products VALUES (4, '9638507', 'Kiwi', 0.4, NULL, 12);
+INSERT INTO products VALUES (5, '123', 'Plums', 3, NULL, 5);
+)sql";
+
+class SQLiteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = TempDir(std::string("sqlite_") + info->name());
+        Db = MakeDatabase(Dir, "products.db", ProductsScript);
+    }
+
+    // Reads one value with a throwaway query, to see what the file holds.
+    std::string Scalar(const std::string& sql) {
+        TSQLiteQuery q(nullptr);
+        q.SetDatabaseName(Db);
+        q.SetSQL(sql);
+        q.Open();
+        return q.GetFields().at(0)->GetAsString();
+    }
+
+    std::string Dir;
+    std::string Db;
+};
+
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const EDatabaseError& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST_F(SQLiteTest, QueryReadsValuesTypesAndNulls) {
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(Db);
+    q.SetSQL("SELECT code, name, price, picture, stock, id * 2 AS twice FROM products ORDER BY id");
+    q.Open();
+    ASSERT_EQ(q.FieldCount(), 6);
+    EXPECT_EQ(q.FieldByName("code").GetDataType(), TFieldType::ftString);
+    EXPECT_EQ(q.FieldByName("price").GetDataType(), TFieldType::ftFloat);
+    EXPECT_EQ(q.FieldByName("picture").GetDataType(), TFieldType::ftBlob);
+    EXPECT_EQ(q.FieldByName("stock").GetDataType(), TFieldType::ftInteger);
+    EXPECT_EQ(q.FieldByName("twice").GetDataType(), TFieldType::ftInteger);  // from the value
+
+    EXPECT_EQ(q.FieldByName("code").GetAsString(), "00123") << "text keeps its leading zeros";
+    EXPECT_EQ(q.FieldByName("name").GetAsString(), "Cr\xE8me fra\xEE" "che") << "Latin-1 bytes";
+    EXPECT_EQ(q.FieldByName("price").GetAsString(), "1.5");
+    EXPECT_TRUE(q.FieldByName("picture").IsNull());
+    EXPECT_EQ(q.FieldByName("picture").GetAsString(), "");
+    q.Next();
+    EXPECT_EQ(q.FieldByName("name").GetAsString(), "O'Brien \"bolts\"");
+    EXPECT_EQ(q.FieldByName("picture").GetAsString(), std::string("\0\xFF" "A", 3));
+    q.Next();
+    EXPECT_TRUE(q.FieldByName("code").IsNull());
+    EXPECT_EQ(q.FieldByName("code").GetAsString(), "") << "NULL reads as an empty string";
+    EXPECT_EQ(q.FieldByName("price").GetAsString(), "10.0");
+    EXPECT_EQ(q.FieldByName("name").GetAsString(), "Stra\xDF" "e");
+}
+
+TEST_F(SQLiteTest, FieldsAreFoundWithoutRegardToCase) {
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(Db);
+    t.SetTableName("Products");
+    t.Open();
+    EXPECT_EQ(t.FindField("CODE"), t.FindField("code"));
+    ASSERT_NE(t.FindField("Code"), nullptr);
+    EXPECT_EQ(t.FindField("Code")->GetFieldName(), "code");
+    EXPECT_EQ(t.FindField("nme"), nullptr);
+    EXPECT_EQ(ErrorOf([&] { t.FieldByName("nme"); }),
+              Db + ", table Products: no field \"nme\"");
+    t.Close();
+    EXPECT_TRUE(t.GetFields().empty()) << "fields exist while the data set is open";
+}
+
+// Moving through the records, with the window of kept records small enough that moving
+// back has to read the source again.
+TEST_F(SQLiteTest, MovingThroughRecordsBothWays) {
+    for (std::size_t cacheSize : {std::size_t{256}, std::size_t{2}}) {
+        SCOPED_TRACE(cacheSize);
+        for (bool table : {true, false}) {
+            SCOPED_TRACE(table ? "table" : "query");
+            std::unique_ptr<TDataSet> ds;
+            if (table) {
+                auto t = std::make_unique<TSQLiteTable>(nullptr);
+                t->SetDatabaseName(Db);
+                t->SetTableName("products");
+                ds = std::move(t);
+            } else {
+                auto q = std::make_unique<TSQLiteQuery>(nullptr);
+                q->SetDatabaseName(Db);
+                q->SetSQL("SELECT * FROM products ORDER BY id");
+                ds = std::move(q);
+            }
+            ds->SetCacheSize(cacheSize);
+            ds->Open();
+            TField& id = ds->FieldByName("id");
+            EXPECT_EQ(ds->GetRecNo(), 1);
+            EXPECT_TRUE(ds->GetBof());
+            EXPECT_FALSE(ds->GetEof());
+            EXPECT_EQ(id.GetAsString(), "1");
+
+            std::string seen;
+            for (; !ds->GetEof(); ds->Next()) seen += id.GetAsString();
+            EXPECT_EQ(seen, "12345");
+            EXPECT_EQ(ds->GetRecNo(), 5) << "Next at the last record stays there";
+
+            seen.clear();
+            ds->Last();
+            EXPECT_TRUE(ds->GetEof());
+            for (; !ds->GetBof(); ds->Prior()) seen += id.GetAsString();
+            EXPECT_EQ(seen, "54321");
+            EXPECT_EQ(ds->GetRecNo(), 1);
+
+            EXPECT_EQ(ds->MoveBy(3), 3);
+            EXPECT_EQ(id.GetAsString(), "4");
+            EXPECT_EQ(ds->MoveBy(10), 1);
+            EXPECT_TRUE(ds->GetEof());
+            EXPECT_EQ(ds->MoveBy(-2), -2);
+            EXPECT_EQ(id.GetAsString(), "3");
+            EXPECT_EQ(ds->MoveBy(-10), -2);
+            EXPECT_TRUE(ds->GetBof());
+            EXPECT_EQ(ds->GetRecordCount(), 5);
+            ds->First();
+            EXPECT_EQ(id.GetAsString(), "1");
+        }
+    }
+}
+
+TEST_F(SQLiteTest, RecordCountBeforeAnyMoveAndOnAnEmptyResult) {
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(Db);
+    q.SetSQL("SELECT * FROM products WHERE price > :min");
+    q.Params().SetAsFloat("min", 2.0);
+    q.Open();
+    EXPECT_EQ(q.GetRecordCount(), 3);
+    EXPECT_EQ(q.GetRecNo(), 1) << "counting does not move the cursor";
+    q.Close();
+
+    q.Params().SetAsFloat(":min", 1000.0);
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    EXPECT_TRUE(q.GetEof());
+    EXPECT_TRUE(q.GetBof());
+    EXPECT_EQ(q.GetRecNo(), 0);
+    EXPECT_EQ(q.GetRecordCount(), 0);
+    q.Next();
+    q.Last();
+    EXPECT_EQ(q.GetRecNo(), 0);
+    EXPECT_EQ(q.FieldByName("code").GetAsString(), "");
+}
+
+TEST_F(SQLiteTest, ParametersAreBoundByName) {
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(Db);
+    q.SetSQL("SELECT name FROM products WHERE code = :code OR id = @id OR name = $name");
+    q.Params().SetAsString("code", "9638507");
+    q.Params().SetAsInteger("id", 1);
+    q.Params().SetAsString("name", "O'Brien \"bolts\"");
+    q.Open();
+    EXPECT_EQ(q.GetRecordCount(), 3);
+    std::string names;
+    for (; !q.GetEof(); q.Next()) names += q.FieldByName("name").GetAsString() + "|";
+    EXPECT_EQ(names, "Cr\xE8me fra\xEE" "che|O'Brien \"bolts\"|Kiwi|");
+}
+
+// A hostile text or blob given as a parameter is only ever a value.
+TEST_F(SQLiteTest, HostileParametersStayData) {
+    const std::string hostile[] = {"'; DROP TABLE products; --", "\" OR 1=1 --", "1' OR '1'='1"};
+    for (const auto& value : hostile) {
+        TSQLiteQuery q(nullptr);
+        q.SetDatabaseName(Db);
+        q.SetSQL("SELECT :v AS echoed, (SELECT count(*) FROM products WHERE code = :v) AS hits");
+        q.Params().SetAsString("v", value);
+        q.Open();
+        EXPECT_EQ(q.FieldByName("echoed").GetAsString(), value);
+        EXPECT_EQ(q.FieldByName("hits").GetAsString(), "0");
+    }
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(Db);
+    q.SetSQL("SELECT :b AS b");
+    const std::string blob("12\0'; DROP TABLE products; --", 29);
+    q.Params().SetAsBlob("b", blob);
+    q.Open();
+    EXPECT_EQ(q.FieldByName("b").GetAsString(), blob) << "every byte, the NUL too";
+    EXPECT_EQ(Scalar("SELECT count(*) FROM products"), "5");
+}
+
+TEST_F(SQLiteTest, TableEditPostsTheChangedFieldsAndCancelRestores) {
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(Db);
+    t.SetTableName("products");
+    t.Open();
+    t.Next();
+    EXPECT_EQ(ErrorOf([&] { t.FieldByName("code").SetAsString("x"); }),
+              Db + ", table products: field \"code\" can only be changed while the data set is "
+                   "being edited");
+    t.Edit();
+    EXPECT_EQ(t.GetState(), TDataSetState::dsEdit);
+    t.FieldByName("code").SetAsString("0012");
+    t.FieldByName("name").SetAsString("Caf\xE9 \"au\" lait");  // Latin-1 in, UTF-8 stored
+    t.FieldByName("picture").Clear();
+    t.Post();
+    EXPECT_EQ(t.GetState(), TDataSetState::dsBrowse);
+    EXPECT_EQ(t.FieldByName("code").GetAsString(), "0012");
+    EXPECT_EQ(Scalar("SELECT code || '/' || name || '/' || quote(picture) FROM products WHERE id = 2"),
+              "0012/Caf\xE9 \"au\" lait/NULL");
+    EXPECT_EQ(Scalar("SELECT hex(name) FROM products WHERE id = 2"),
+              "436166C3A92022617522206C616974");
+
+    // Cancel puts the record back as it was.
+    t.Edit();
+    t.FieldByName("price").SetAsString("99");
+    t.Cancel();
+    EXPECT_EQ(t.FieldByName("price").GetAsString(), "2.25");
+    EXPECT_EQ(Scalar("SELECT price FROM products WHERE id = 2"), "2.25");
+
+    // Moving on posts a pending edit; the column's affinity shows in what is read back.
+    t.Edit();
+    t.FieldByName("stock").SetAsString("0042");
+    t.Next();
+    EXPECT_EQ(Scalar("SELECT typeof(stock) || ':' || stock FROM products WHERE id = 2"),
+              "integer:42");
+    t.Prior();
+    EXPECT_EQ(t.FieldByName("stock").GetAsString(), "42");
+
+    // Closing posts too.
+    t.Edit();
+    t.FieldByName("code").SetAsString("777");
+    t.Close();
+    EXPECT_EQ(Scalar("SELECT code FROM products WHERE id = 2"), "777");
+}
+
+TEST_F(SQLiteTest, HostileValuesStoredInFieldsStayData) {
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(Db);
+    t.SetTableName("products");
+    t.Open();
+    const std::string hostile = "'; DROP TABLE products; --";
+    const std::string blob("\0'; DROP TABLE products; --\0", 28);
+    t.Edit();
+    t.FieldByName("name").SetAsString(hostile);
+    t.FieldByName("picture").SetAsString(blob);
+    t.Post();
+    t.Close();
+    t.Open();
+    EXPECT_EQ(t.FieldByName("name").GetAsString(), hostile);
+    EXPECT_EQ(t.FieldByName("picture").GetAsString(), blob);
+    EXPECT_EQ(Scalar("SELECT length(picture) FROM products WHERE id = 1"), "28");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM products"), "5");
+}
+
+TEST_F(SQLiteTest, TableNamesAreOnlyEverNames) {
+    const std::string db = MakeDatabase(Dir, "odd.db", R"sql(
+        CREATE TABLE "we""ird; name" (v TEXT);
+        INSERT INTO "we""ird; name" VALUES ('ok');
+        CREATE TABLE products (v TEXT);
+        CREATE VIEW shown AS SELECT v FROM products;)sql");
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(db);
+    t.SetTableName("we\"ird; name");
+    t.Open();
+    EXPECT_EQ(t.FieldByName("v").GetAsString(), "ok");
+    t.Edit();
+    t.FieldByName("v").SetAsString("posted");
+    t.Post();
+    t.Close();
+
+    for (const std::string name : {"products; DROP TABLE products", "products\" WHERE 0; --",
+                                   "products--"}) {
+        t.SetTableName(name);
+        EXPECT_EQ(ErrorOf([&] { t.Open(); }), db + ": no such table: " + name);
+    }
+    t.SetTableName("shown");
+    EXPECT_EQ(ErrorOf([&] { t.Open(); }), db + ": shown is a view; a table is needed");
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(db);
+    q.SetSQL("SELECT (SELECT count(*) FROM sqlite_master WHERE name = 'products') || "
+             "(SELECT v FROM \"we\"\"ird; name\")");
+    q.Open();
+    EXPECT_EQ(q.GetFields()[0]->GetAsString(), "1posted");
+}
+
+TEST_F(SQLiteTest, ErrorsNameTheDatabaseAndTheCause) {
+    const std::string missing = (fs::path(Dir) / "missing.db").string();
+    struct Case {
+        std::string database;
+        std::string sql;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {missing, "SELECT 1", missing + ": no such database file"},
+        {Db, "SELECT * FROM prodcts", Db + ": no such table: prodcts"},
+        {Db, "SELEC 1", Db + ": near \"SELEC\": syntax error"},
+        {Db, "SELECT 1; SELECT 2",
+         Db + ": the SQL holds more than one statement; give exactly one"},
+        {Db, "SELECT 1; DROP TABLE products",
+         Db + ": the SQL holds more than one statement; give exactly one"},
+        {Db, "  -- nothing\n", Db + ": the SQL holds no statement"},
+        {Db, "SELECT * FROM products WHERE code = :code",
+         Db + ": no value for the parameter :code"},
+        {Db, "SELECT * FROM products WHERE code = ?",
+         Db + ": parameter 1 of the SQL has no name; name it like :code"},
+        {Db, "DELETE FROM products", Db + ": a query only reads; the SQL would change the database"},
+    };
+    for (const auto& c : cases) {
+        TSQLiteQuery q(nullptr);
+        q.SetDatabaseName(c.database);
+        q.SetSQL(c.sql);
+        EXPECT_EQ(ErrorOf([&] { q.Open(); }), c.expected) << c.sql;
+        EXPECT_FALSE(q.GetActive());
+    }
+    EXPECT_FALSE(fs::exists(missing)) << "opening never creates a database";
+
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(missing);
+    t.SetTableName("products");
+    EXPECT_EQ(ErrorOf([&] { t.Open(); }), missing + ": no such database file");
+    EXPECT_FALSE(fs::exists(missing));
+
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(Db);
+    q.SetSQL("SELECT 1");
+    q.Params().SetAsString("extra", "x");
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }), Db + ": the SQL has no parameter :extra");
+
+    const std::string notDb = WriteFile(Dir, "notes.db", "just some text, no database at all\n");
+    TSQLiteQuery n(nullptr);
+    n.SetDatabaseName(notDb);
+    n.SetSQL("SELECT 1 FROM sqlite_master");
+    EXPECT_EQ(ErrorOf([&] { n.Open(); }), notDb + ": file is not a database");
+
+    // Sources are chosen while closed.
+    TSQLiteQuery open(nullptr);
+    open.SetDatabaseName(Db);
+    open.SetSQL("SELECT 1");
+    open.Open();
+    EXPECT_EQ(ErrorOf([&] { open.SetSQL("SELECT 2"); }),
+              Db + ": close the data set before changing its SQL");
+    EXPECT_EQ(ErrorOf([&] { open.Edit(); }), Db + ": the data set is read-only");
+}
+
+// A reader in the middle of its rows holds the database; a writer waits a bounded time, is
+// told, keeps its edit, and posts once the reader is done.
+TEST_F(SQLiteTest, LockedDatabaseIsWaitedForThenReported) {
+    TSQLiteQuery reader(nullptr);
+    reader.SetDatabaseName(Db);
+    reader.SetSQL("SELECT * FROM products");
+    reader.Open();  // on its first row: the read is still going
+
+    TSQLiteTable writer(nullptr);
+    writer.SetDatabaseName(Db);
+    writer.SetTableName("products");
+    writer.SetBusyTimeoutMs(50);
+    writer.Open();
+    writer.Edit();
+    writer.FieldByName("name").SetAsString("Locked out");
+    EXPECT_EQ(ErrorOf([&] { writer.Post(); }), Db + ": database is locked (gave up after 50 ms)");
+    EXPECT_EQ(writer.GetState(), TDataSetState::dsEdit);
+    EXPECT_EQ(writer.FieldByName("name").GetAsString(), "Locked out");
+
+    reader.Close();
+    writer.Post();
+    EXPECT_EQ(Scalar("SELECT name FROM products WHERE id = 1"), "Locked out");
+}
+
+TEST_F(SQLiteTest, TextsLatin1CannotHoldAreRefusedWithTheirPlace) {
+    const std::string db = MakeDatabase(Dir, "names.db", R"sql(
+        CREATE TABLE t (code TEXT, name TEXT);
+        INSERT INTO t VALUES ('1', 'Zoë');
+        INSERT INTO t VALUES ('2', 'Łódź');
+        INSERT INTO t VALUES ('3', 'plain');
+        INSERT INTO t VALUES ('4', CAST(X'41FF42' AS TEXT));
+        INSERT INTO t VALUES ('5', 'ok €5');)sql");
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(db);
+    t.SetTableName("t");
+    t.Open();
+    EXPECT_EQ(t.FieldByName("name").GetAsString(), "Zo\xEB");
+    EXPECT_EQ(ErrorOf([&] { t.Next(); }),
+              db + ", table t: record 2, field \"name\": character 1 (U+0141) is not in Latin-1");
+    EXPECT_EQ(t.GetRecNo(), 1) << "the move is refused; the cursor stays";
+    EXPECT_EQ(t.FieldByName("name").GetAsString(), "Zo\xEB");
+    EXPECT_EQ(t.MoveBy(2), 2) << "a record after the bad one can be reached";
+    EXPECT_EQ(t.FieldByName("code").GetAsString(), "3");
+    EXPECT_EQ(ErrorOf([&] { t.Prior(); }),
+              db + ", table t: record 2, field \"name\": character 1 (U+0141) is not in Latin-1");
+    EXPECT_EQ(ErrorOf([&] { t.Next(); }),
+              db + ", table t: record 4, field \"name\": character 2 is not valid UTF-8");
+    EXPECT_EQ(ErrorOf([&] { t.Last(); }),
+              db + ", table t: record 5, field \"name\": character 4 (U+20AC) is not in Latin-1");
+    EXPECT_EQ(t.FieldByName("code").GetAsString(), "3");
+
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(db);
+    q.SetSQL("SELECT name FROM t WHERE code = '5'");
+    EXPECT_EQ(ErrorOf([&] { q.Open(); }),
+              db + ": record 1, field \"name\": character 4 (U+20AC) is not in Latin-1");
+    EXPECT_FALSE(q.GetActive());
+}
+
+TEST(DataSetOptionsTest, OpensTheSourceTheOptionsName) {
+    const std::string dir = TempDir("data_options");
+    const std::string db = MakeDatabase(dir, "p.db", ProductsScript);
+    TDataSetOptions o;
+    o.Database = db;
+    o.SQL = "SELECT name FROM products WHERE id >= :from ORDER BY id";
+    o.Params = {{"from", "2"}};
+    o.Record = 3;
+    auto ds = OpenDataSetFromOptions(o);
+    EXPECT_EQ(ds->FieldByName("name").GetAsString(), "Kiwi");
+
+    o.Record = 9;
+    EXPECT_EQ(ErrorOf([&] { OpenDataSetFromOptions(o); }), db + ": no record 9; there are 4 records");
+
+    TDataSetOptions table;
+    table.Database = db;
+    table.Table = "products";
+    table.Record = 5;
+    EXPECT_EQ(OpenDataSetFromOptions(table)->FieldByName("code").GetAsString(), "123");
+
+    TDataSetOptions both = table;
+    both.CSVFile = "x.csv";
+    EXPECT_EQ(ErrorOf([&] { OpenDataSetFromOptions(both); }),
+              "name either a database file or a CSV file as the data");
+    TDataSetOptions neither;
+    neither.Database = db;
+    EXPECT_EQ(ErrorOf([&] { OpenDataSetFromOptions(neither); }),
+              db + ": give either SQL or a table name");
+}
+
+}  // namespace
