@@ -165,8 +165,8 @@ const TClassInfo& TPrintBarcode::ClassInfo() {
         &TPaintBox::ClassInfo(),
         {
             StringProperty<&T::GetText, &T::SetText>("Text"),
-            EnumProperty<&T::GetBarCodeType, &T::SetBarCodeType>("BarCodeType", BarCodeTypeNames(),
-                                                                 DefaultBarCodeType),
+            EnumProperty<&T::GetBarCodeType, &T::SetBarCodeType>(
+                "BarCodeType", "TBarCodeType", BarCodeTypeNames(), DefaultBarCodeType),
             BooleanProperty<&T::GetClearZone, &T::SetClearZone>("ClearZone", DefaultClearZone),
             DoubleProperty<&T::GetHeightInInches, &T::SetHeightInInches>("HeightInInches"),
             DoubleProperty<&T::GetWidthInInches, &T::SetWidthInInches>("WidthInInches"),
@@ -177,6 +177,8 @@ const TClassInfo& TPrintBarcode::ClassInfo() {
             BooleanProperty<&T::GetAutoSizing, &T::SetAutoSizing>("AutoSizing", DefaultAutoSizing),
             DoubleProperty<&T::GetMagnification, &T::SetMagnification>("Magnification"),
             ColorProperty<&T::GetBarColor, &T::SetBarColor>("BarColor", DefaultBarColor),
+            StringProperty<&T::GetDataField, &T::SetDataField>("DataField"),
+            ComponentProperty<&T::GetDataSource, &T::SetDataSource>("DataSource"),
         },
         [](TComponent* owner) -> TComponent* { return new TPrintBarcode(owner); }};
     return info;

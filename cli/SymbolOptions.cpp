@@ -42,7 +42,7 @@ void TSymbolOptions::AddTo(CLI::App& c) {
     c.add_option("--type,-t", Type, "Symbology, case-insensitive: " + TypeList())
         ->required()
         ->check(TypeName);
-    c.add_option("--text", Text, "Text to encode (UTF-8; must fit in Latin-1)")->required();
+    TextOpt = c.add_option("--text", Text, "Text to encode (UTF-8; must fit in Latin-1)");
     c.add_option("--dpi", DpiText, "Resolution of the output in pixels per inch (5-4800)")
         ->capture_default_str();
     auto* width = c.add_option("--width", WidthText, "Control width in screen pixels");
@@ -92,7 +92,8 @@ void TSymbolOptions::Resolve() {
         Magnification = DecimalOption("--magnification", MagnificationText, 0.0, 100.0);
 }
 
-std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o) {
+std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource* dataSource,
+                                           const std::string& dataField) {
     std::size_t bad = 0;
     auto text = Utf8ToLatin1(o.Text, &bad);
     if (!text)
@@ -106,7 +107,7 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o) {
     if (o.Width) given["Width"] = std::int64_t{*o.Width};
     if (o.Height) given["Height"] = std::int64_t{*o.Height};
     given["Color"] = std::int64_t{*ParseHexColor(o.Color)};
-    given["Text"] = *text;
+    if (!dataSource) given["Text"] = *text;
     given["BarCodeType"] = std::int64_t{static_cast<int>(*ParseBarCodeType(o.Type))};
     given["ClearZone"] = o.ClearZone;
     if (o.HeightInches) given["HeightInInches"] = *o.HeightInches;
@@ -115,6 +116,10 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o) {
     if (o.AutoSizingOpt && o.AutoSizingOpt->count()) given["AutoSizing"] = o.AutoSizing;
     if (o.Magnification) given["Magnification"] = *o.Magnification;
     given["BarColor"] = std::int64_t{*ParseHexColor(o.BarColor)};
+    if (dataSource) {
+        given["DataField"] = dataField;
+        given["DataSource"] = static_cast<TComponent*>(dataSource);
+    }
 
     // Hidden while it is set up, so no setter redraws (and resizes) it before the sizes
     // asked for are in place.

@@ -37,6 +37,7 @@ struct TSymbolOptions {
     std::optional<double> HeightInches;
     std::optional<double> Magnification;
 
+    CLI::Option* TextOpt = nullptr;
     CLI::Option* AutoSizingOpt = nullptr;
     CLI::Option* AutoPositionOpt = nullptr;
     CLI::Option* ClearZoneOpt = nullptr;
@@ -47,8 +48,11 @@ struct TSymbolOptions {
 };
 
 // A control configured from the options through its property description, inherited
-// properties first, then its own in declaration order, as a form file is read. The screen
-// resolution must already be set. EUsage for a text the control cannot take.
-std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& options);
+// properties first, then its own in declaration order, as a form file is read. With a data
+// source its DataField and DataSource are set instead of its Text. The screen resolution
+// must already be set. EUsage for a text the control cannot take.
+std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& options,
+                                           TDataSource* dataSource = nullptr,
+                                           const std::string& dataField = {});
 
 }  // namespace barcd::cli

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "cli/DataOptions.h"
 #include "cli/Drawing.h"
 #include "cli/Explain.h"
 #include "cli/Output.h"
@@ -32,15 +33,16 @@ std::string WhyNothing(const TDrawing& d) {
     return d.Report.ProblemText;
 }
 
-int Render(const TSymbolOptions& o, const std::string& path, const std::string& formatName) {
+int Render(const TSymbolOptions& o, const TDataOptions& data, const std::string& path,
+           const std::string& formatName) {
     auto format = formatName.empty() ? FormatOfPath(path) : FormatOfPath("." + formatName);
     if (!format) {
         std::cerr << "barcd: cannot tell the format of " << path
                   << ": the name must end in .png, .svg or .pdf, or give --format\n";
         return ExitUsage;
     }
-    auto bc = MakeBarcode(o);
-    TDrawing d = Draw(*bc, o);
+    TPreparedBarcode prepared = PrepareBarcode(o, data);
+    TDrawing d = Draw(*prepared.Control, o);
     // On its own canvas the control may show the does-not-fit mark, which is what a form
     // shows; a control that drew nothing at all has nothing to show.
     const bool showsMark = o.OwnCanvas && !d.ControlOps.empty() && !d.Report.Drawn();
@@ -60,10 +62,10 @@ int Render(const TSymbolOptions& o, const std::string& path, const std::string& 
     return 0;
 }
 
-int Explain(const TSymbolOptions& o) {
-    auto bc = MakeBarcode(o);
-    TDrawing d = Draw(*bc, o);
-    std::cout << ExplainJson(*bc, d) << "\n";
+int Explain(const TSymbolOptions& o, const TDataOptions& data) {
+    TPreparedBarcode prepared = PrepareBarcode(o, data);
+    TDrawing d = Draw(*prepared.Control, o);
+    std::cout << ExplainJson(*prepared.Control, d) << "\n";
     return 0;
 }
 
@@ -80,6 +82,8 @@ int main(int argc, char** argv) {
     CLI::App* render = app.add_subcommand(
         "render", "Draw one symbol to a PNG, SVG or PDF file at true size for --dpi");
     renderOptions.AddTo(*render);
+    TDataOptions renderData;
+    renderData.AddTo(*render, renderOptions.TextOpt);
     std::string format;
     render->add_option("-o,--output", output,
                        "Output file: .png, .svg or .pdf; - for standard output")
@@ -91,6 +95,8 @@ int main(int argc, char** argv) {
     CLI::App* explain = app.add_subcommand(
         "explain", "Print, as JSON, every canvas operation the symbol is drawn with");
     explainOptions.AddTo(*explain);
+    TDataOptions explainData;
+    explainData.AddTo(*explain, explainOptions.TextOpt);
 
     try {
         app.parse(argc, argv);
@@ -98,8 +104,8 @@ int main(int argc, char** argv) {
         o.Resolve();
         // Once per run: every control of the run sits on the same screen.
         Screen.SetPixelsPerInch(o.ScreenDpi);
-        if (render->parsed()) return Render(o, output, format);
-        if (explain->parsed()) return Explain(o);
+        if (render->parsed()) return Render(o, renderData, output, format);
+        if (explain->parsed()) return Explain(o, explainData);
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e);  // --help
         std::cerr << "barcd: " << e.what() << "\n";
@@ -111,6 +117,9 @@ int main(int argc, char** argv) {
     } catch (const EPropertyError& e) {
         std::cerr << "barcd: " << e.what() << "\n";
         return ExitUsage;
+    } catch (const EDatabaseError& e) {
+        std::cerr << "barcd: " << e.what() << "\n";
+        return ExitNothingDrawn;
     }
     return ExitUsage;
 }

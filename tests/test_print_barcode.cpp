@@ -159,7 +159,8 @@ TEST(PrintBarcodeTest, PublishedPropertiesInDeclarationOrder) {
     for (const auto& p : TPrintBarcode::ClassInfo().Published) names.push_back(p.Name);
     const std::vector<std::string_view> expected = {
         "Text", "BarCodeType", "ClearZone", "HeightInInches", "WidthInInches", "TopInInches",
-        "LeftInInches", "AutoPosition", "AutoSizing", "Magnification", "BarColor"};
+        "LeftInInches", "AutoPosition", "AutoSizing", "Magnification", "BarColor",
+        "DataField", "DataSource"};
     EXPECT_EQ(names, expected);
     // Inherited bounds come before them, as a form file is read.
     auto all = TPrintBarcode::ClassInfo().AllProperties();

@@ -33,4 +33,9 @@ if [ -n "$make_db" ]; then
   rm -f "$out/sample.db"
   "$make_db" "$examples/sample.sql" "$out/sample.db"
   echo "Sample database: $out/sample.db (tables products and parcels, from $examples/sample.sql)"
+  echo "From the sample database:"
+  render product-6 --db "$out/sample.db" --sql "SELECT code FROM products WHERE id = :id" \
+    --param id=6 --field code --type EAN13 --dpi 300
+  render parcel-1 --db "$out/sample.db" --table parcels --field itf14 --record 1 \
+    --type ITF14 --width 380 --height 110 --dpi 300
 fi

@@ -283,9 +283,24 @@ const TClassInfo& TPaintBox::ClassInfo() {
 }
 
 const TClassInfo& TForm::ClassInfo() {
-    static const TClassInfo info{"TForm", &TControl::ClassInfo(), {},
-                                 [](TComponent* owner) -> TComponent* { return new TForm(owner); }};
+    // A form stands at the screen's top left unless placed: its position defaults to 0.
+    static const TClassInfo info{
+        "TForm",
+        &TComponent::ClassInfo(),
+        {
+            IntegerProperty<&TControl::GetLeft, &TControl::SetLeft>("Left", 0),
+            IntegerProperty<&TControl::GetTop, &TControl::SetTop>("Top", 0),
+            IntegerProperty<&TControl::GetWidth, &TControl::SetWidth>("Width"),
+            IntegerProperty<&TControl::GetHeight, &TControl::SetHeight>("Height"),
+            ColorProperty<&TControl::GetColor, &TControl::SetColor>("Color"),
+        },
+        [](TComponent* owner) -> TComponent* { return new TForm(owner); }};
     return info;
+}
+
+void RegisterControlClasses() {
+    RegisterClass(TForm::ClassInfo());
+    RegisterClass(TPaintBox::ClassInfo());
 }
 
 }  // namespace barcd

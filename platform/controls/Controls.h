@@ -135,6 +135,9 @@ public:
     TNotifyEvent OnPaint;
 };
 
+// TForm and TPaintBox, for files to create by name; registering again does nothing.
+void RegisterControlClasses();
+
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);

@@ -39,11 +39,16 @@ struct TPropertyInfo {
     TPropertyKind Kind = TPropertyKind::Integer;
     std::optional<TPropertyValue> Default;   // the declared default; none means always stored
     std::vector<std::string_view> EnumNames; // Enumeration: names by value
+    std::string_view EnumTypeName;           // Enumeration: the type ("TBarCodeType")
     const TClassInfo* ObjectClass = nullptr; // Object: the nested object's class
     std::function<TPropertyValue(const TObject&)> Getter;
     std::function<void(TObject&, const TPropertyValue&)> Setter;
     std::function<TPersistent*(TObject&)> ObjectGetter;  // Object only
     const TClassInfo* Owner = nullptr;       // the class that declares it
+    // A file name: files store it relative to their own folder where they can.
+    bool IsFileName = false;
+    // Set only once every component of a file is loaded (a data set's Active).
+    bool AfterLoaded = false;
 
     TPropertyValue Get(const TObject& instance) const;
     // Checks the value's kind and range first; EPropertyError names the property and why.
@@ -189,11 +194,27 @@ TPropertyInfo StringProperty(std::string_view name,
 
 // An enumeration stored by value, written and read by its names.
 template <auto Get, auto Set>
-TPropertyInfo EnumProperty(std::string_view name, std::vector<std::string_view> names,
+TPropertyInfo EnumProperty(std::string_view name, std::string_view typeName,
+                           std::vector<std::string_view> names,
                            std::optional<typename detail::TGetterTraits<decltype(Get)>::Value>
                                def = std::nullopt) {
     TPropertyInfo p = detail::Make<Get, Set>(name, TPropertyKind::Enumeration, detail::DefaultOf(def));
     p.EnumNames = std::move(names);
+    p.EnumTypeName = typeName;
+    return p;
+}
+
+// A string that names a file.
+template <auto Get, auto Set>
+TPropertyInfo FileNameProperty(std::string_view name) {
+    TPropertyInfo p = StringProperty<Get, Set>(name, std::string());
+    p.IsFileName = true;
+    return p;
+}
+
+// Any property, set only once every component of its file is loaded.
+inline TPropertyInfo AfterLoaded(TPropertyInfo p) {
+    p.AfterLoaded = true;
     return p;
 }
 

@@ -203,3 +203,27 @@ long TCSVDataSet::CountRecords() {
 }
 
 }  // namespace barcd
+
+namespace barcd {
+
+void TCSVDataSet::SetDelimiterText(const std::string& Value) {
+    if (Value.size() != 1)
+        throw EPropertyError("TCSVDataSet.Delimiter: takes one character, not \"" + Value + "\"");
+    SetDelimiter(Value[0]);
+}
+
+const TClassInfo& TCSVDataSet::ClassInfo() {
+    using T = TCSVDataSet;
+    static const TClassInfo info{
+        "TCSVDataSet",
+        &TDataSet::ClassInfo(),
+        {
+            FileNameProperty<&T::GetFileName, &T::SetFileName>("FileName"),
+            StringProperty<&T::GetDelimiterText, &T::SetDelimiterText>("Delimiter",
+                                                                        std::string(",")),
+        },
+        [](TComponent* owner) -> TComponent* { return new TCSVDataSet(owner); }};
+    return info;
+}
+
+}  // namespace barcd

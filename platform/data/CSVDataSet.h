@@ -14,11 +14,16 @@ class TCSVDataSet final : public TDataSet {
 public:
     explicit TCSVDataSet(TComponent* AOwner);
     ~TCSVDataSet() override;
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
 
     const std::string& GetFileName() const { return FileName; }
     void SetFileName(const std::string& Value);
     char GetDelimiter() const { return Delimiter; }
     void SetDelimiter(char Value);
+    // The delimiter as files store it: a string of one character.
+    std::string GetDelimiterText() const { return std::string(1, Delimiter); }
+    void SetDelimiterText(const std::string& Value);
 
     std::string Describe() const override;
 

@@ -342,3 +342,16 @@ void TDataSet::DataEvent(TDataEvent event, TField* field) {
 }
 
 }  // namespace barcd
+
+namespace barcd {
+
+const TClassInfo& TDataSet::ClassInfo() {
+    using T = TDataSet;
+    static const TClassInfo info{
+        "TDataSet",
+        &TComponent::ClassInfo(),
+        {AfterLoaded(BooleanProperty<&T::GetActive, &T::SetActive>("Active", false))}};
+    return info;
+}
+
+}  // namespace barcd

@@ -53,6 +53,8 @@ class TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent* AOwner);
     ~TDataSet() override;
+    // Published: Active, set once a file's components are all loaded.
+    static const TClassInfo& ClassInfo();
 
     void Open();
     // A record being edited is posted first; if that fails the data set stays open.

@@ -143,3 +143,20 @@ void TFieldDataLink::RecordChanged(TField* AField) {
 }
 
 }  // namespace barcd
+
+namespace barcd {
+
+const TClassInfo& TDataSource::ClassInfo() {
+    using T = TDataSource;
+    static const TClassInfo info{
+        "TDataSource",
+        &TComponent::ClassInfo(),
+        {
+            ComponentProperty<&T::GetDataSet, &T::SetDataSet>("DataSet"),
+            BooleanProperty<&T::GetEnabled, &T::SetEnabled>("Enabled", true),
+        },
+        [](TComponent* owner) -> TComponent* { return new TDataSource(owner); }};
+    return info;
+}
+
+}  // namespace barcd

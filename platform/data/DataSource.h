@@ -18,6 +18,8 @@ class TDataSource : public TComponent {
 public:
     explicit TDataSource(TComponent* AOwner);
     ~TDataSource() override;
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
 
     TDataSet* GetDataSet() const { return DataSet; }
     void SetDataSet(TDataSet* Value);

@@ -430,3 +430,39 @@ TRawRecord TSQLiteTable::PostRecord(const TRawRecord& current, const std::vector
 }
 
 }  // namespace barcd
+
+namespace barcd {
+
+const TClassInfo& TSQLiteDataSet::ClassInfo() {
+    using T = TSQLiteDataSet;
+    static const TClassInfo info{
+        "TSQLiteDataSet",
+        &TDataSet::ClassInfo(),
+        {
+            FileNameProperty<&T::GetDatabaseName, &T::SetDatabaseName>("DatabaseName"),
+            IntegerProperty<&T::GetBusyTimeoutMs, &T::SetBusyTimeoutMs>("BusyTimeoutMs", 5000),
+        }};
+    return info;
+}
+
+const TClassInfo& TSQLiteQuery::ClassInfo() {
+    using T = TSQLiteQuery;
+    static const TClassInfo info{
+        "TSQLiteQuery",
+        &TSQLiteDataSet::ClassInfo(),
+        {StringProperty<&T::GetSQL, &T::SetSQL>("SQL", std::string())},
+        [](TComponent* owner) -> TComponent* { return new TSQLiteQuery(owner); }};
+    return info;
+}
+
+const TClassInfo& TSQLiteTable::ClassInfo() {
+    using T = TSQLiteTable;
+    static const TClassInfo info{
+        "TSQLiteTable",
+        &TSQLiteDataSet::ClassInfo(),
+        {StringProperty<&T::GetTableName, &T::SetTableName>("TableName", std::string())},
+        [](TComponent* owner) -> TComponent* { return new TSQLiteTable(owner); }};
+    return info;
+}
+
+}  // namespace barcd

@@ -14,6 +14,7 @@ namespace barcd {
 class TSQLiteDataSet : public TDataSet {
 public:
     explicit TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
+    static const TClassInfo& ClassInfo();
 
     const std::string& GetDatabaseName() const { return DatabaseName; }
     void SetDatabaseName(const std::string& Value);
@@ -54,6 +55,8 @@ class TSQLiteQuery final : public TSQLiteDataSet {
 public:
     explicit TSQLiteQuery(TComponent* AOwner);
     ~TSQLiteQuery() override;
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
 
     const std::string& GetSQL() const { return SQL; }
     void SetSQL(const std::string& Value);
@@ -82,6 +85,8 @@ class TSQLiteTable final : public TSQLiteDataSet {
 public:
     explicit TSQLiteTable(TComponent* AOwner);
     ~TSQLiteTable() override;
+    static const TClassInfo& ClassInfo();
+    const TClassInfo& ClassType() const override { return ClassInfo(); }
 
     const std::string& GetTableName() const { return TableName; }
     void SetTableName(const std::string& Value);

@@ -62,6 +62,22 @@ std::string TempDir(const std::string& name) {
     return dir.string();
 }
 
+std::string ExampleFile(const std::string& name) {
+    return (std::filesystem::path(BARCD_SOURCE_DIR) / "examples" / name).string();
+}
+
+std::string MakeSampleDatabase(const std::string& dir) {
+    namespace fs = std::filesystem;
+    const fs::path tool =
+        fs::path(BARCD_EXE).parent_path().parent_path() / "tools" / "barcd-make-sample-db";
+    const std::string db = dir + "/sample.db";
+    fs::remove(db);
+    TCommandResult r = RunCommand(ShellQuote(tool.string()) + " " +
+                                  ShellQuote(ExampleFile("sample.sql")) + " " + ShellQuote(db));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return db;
+}
+
 TCommandResult RunCommand(const std::string& commandLine) {
     static int counter = 0;
     std::string errPath = std::string(BARCD_TEST_TMP) + "/stderr-" +

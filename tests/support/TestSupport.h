@@ -86,6 +86,11 @@ std::string ShellQuote(const std::string& s);
 // A fresh empty directory for one test's files.
 std::string TempDir(const std::string& name);
 
+// The sample database built from examples/sample.sql into dir, with the project's own tool.
+std::string MakeSampleDatabase(const std::string& dir);
+// A file of the project's examples/ folder.
+std::string ExampleFile(const std::string& name);
+
 struct TDecoded {
     std::string Symbology;   // as the decoder names it
     std::string Text;

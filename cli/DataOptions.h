@@ -1,0 +1,68 @@
+#pragma once
+// Where a symbol's text comes from when it is not given: a record of a database query or
+// table, or of a CSV file, read through a data source bound to the control's DataField.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "Barcd4/PrintBarcode.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+
+namespace barcd::cli {
+
+struct TDataOptions {
+    std::string Database;
+    std::string SQL;
+    std::string Table;
+    std::vector<std::string> Params;  // NAME=VALUE, as given
+    std::string CSVFile;
+    std::string Field;
+    std::string RecordText = "1";
+
+    CLI::Option* DatabaseOpt = nullptr;
+    CLI::Option* CSVOpt = nullptr;
+    CLI::Option* FieldOpt = nullptr;
+
+    // The data options, each excluding textOption.
+    void AddTo(CLI::App& command, CLI::Option* textOption);
+    bool Given() const { return !Database.empty() || !CSVFile.empty(); }
+    // EUsage for options that do not go together or a record number that is not one.
+    void Check() const;
+    long Record() const;
+};
+
+// The data set opened on its first record, with a data source over it. EDatabaseError when
+// it cannot be opened; EUsage naming the fields there are when it has no field Field.
+class TBoundData {
+public:
+    explicit TBoundData(const TDataOptions& options);
+    ~TBoundData();
+    TDataSource& Source() { return *DataSource; }
+    // Moves to the record asked for; EDatabaseError naming the count when there is none.
+    void MoveToRecord();
+
+private:
+    const TDataOptions& Options;
+    std::unique_ptr<TDataSet> DataSet;
+    std::unique_ptr<TDataSource> DataSource;
+};
+
+struct TSymbolOptions;
+
+// A control ready to draw: configured from the symbol options and, when data is given,
+// bound to it and moved to the record asked for.
+struct TPreparedBarcode {
+    std::unique_ptr<TBoundData> Data;
+    std::unique_ptr<TPrintBarcode> Control;
+    TPreparedBarcode() = default;
+    TPreparedBarcode(TPreparedBarcode&&) = default;
+    ~TPreparedBarcode();
+};
+
+// Text and data exclude each other, and one of them is needed (EUsage otherwise).
+TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data);
+
+}  // namespace barcd::cli

@@ -1,0 +1,8 @@
+#pragma once
+// The data-access classes files can create by name.
+namespace barcd {
+
+// TSQLiteQuery, TSQLiteTable, TCSVDataSet and TDataSource; registering again does nothing.
+void RegisterDataClasses();
+
+}  // namespace barcd
