@@ -164,7 +164,7 @@ const TClassInfo& TPrintBarcode::ClassInfo() {
         "TPrintBarcode",
         &TPaintBox::ClassInfo(),
         {
-            StringProperty<&T::GetText, &T::SetText>("Text"),
+            TextProperty<&T::GetText, &T::SetText>("Text"),
             EnumProperty<&T::GetBarCodeType, &T::SetBarCodeType>(
                 "BarCodeType", "TBarCodeType", BarCodeTypeNames(), DefaultBarCodeType),
             BooleanProperty<&T::GetClearZone, &T::SetClearZone>("ClearZone", DefaultClearZone),

@@ -14,12 +14,15 @@ using json = nlohmann::json;
 
 namespace {
 
+// Each test its own database: CTest runs the tests of a file side by side.
 class BarcdDataTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { Db = MakeSampleDatabase(TempDir("barcd-data-db")); }
-    static std::string Db;
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Db = MakeSampleDatabase(TempDir(std::string("barcd-data-db-") + info->name()));
+    }
+    std::string Db;
 };
-std::string BarcdDataTest::Db;
 
 TEST_F(BarcdDataTest, AQueryRecordIsDrawnPaddedAndCompletedAndBothDecodersReadIt) {
     const std::string dir = TempDir("barcd-data-query");

@@ -83,6 +83,13 @@ void TComponent::SetDesigning(bool value) {
 
 void TComponent::Loaded() { State &= ~csLoading; }
 
+void TComponent::SetParentComponent(TComponent* parent) {
+    // A component that is not a control sits on its owner.
+    if (parent && parent != Owner)
+        throw EComponentError(std::string(ClassType().ClassName) + " cannot be placed on a " +
+                              std::string(parent->ClassType().ClassName));
+}
+
 void TComponent::RemoveComponent(TComponent* child) { Erase(Components, child); }
 
 void TComponent::FreeNotification(TComponent* other) {

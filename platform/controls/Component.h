@@ -49,6 +49,13 @@ public:
     void Loading() { State |= csLoading; }
     virtual void Loaded();
 
+    // Where the component sits for files: a control's parent; none for others. Files nest
+    // a component under its parent component, and place it there again when read.
+    virtual TComponent* GetParentComponent() const { return nullptr; }
+    // EComponentError when the component cannot sit on that parent (one that is not a
+    // control sits on its owner only).
+    virtual void SetParentComponent(TComponent* parent);
+
     // Asks that other be told (Notification with opRemove) when this component is destroyed.
     void FreeNotification(TComponent* other);
     void RemoveFreeNotification(TComponent* other);

@@ -29,6 +29,14 @@ void TControl::SetParent(TWinControl* value) {
     }
 }
 
+TComponent* TControl::GetParentComponent() const { return Parent; }
+
+void TControl::SetParentComponent(TComponent* parent) {
+    auto* window = dynamic_cast<TWinControl*>(parent);
+    if (parent && !window) TComponent::SetParentComponent(parent);  // says why
+    SetParent(window);
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ALeft == Left && ATop == Top && AWidth == Width && AHeight == Height) return;
     Invalidate();
@@ -154,9 +162,21 @@ TCanvasDevice& TForm::GetSurface() {
     if (Lent) return *Lent;
     const int ppi = Screen.GetPixelsPerInch();
     TRect want{0, 0, std::max(GetWidth(), 1), std::max(GetHeight(), 1)};
+    if (!Problem.empty() && Nowhere.Extent() == want && Nowhere.PixelsPerInchX() == ppi)
+        return Nowhere;
     if (!Image || Image->Extent() != want || Image->PixelsPerInchX() != ppi) {
-        Image = std::make_unique<TImageDevice>(want.Right, want.Bottom, ppi, ppi, GetColor());
         Invalid = true;
+        Image.reset();
+        Problem.clear();
+        try {
+            Image = std::make_unique<TImageDevice>(want.Right, want.Bottom, ppi, ppi, GetColor());
+        } catch (const EDeviceError& e) {
+            // Components draw on whatever they are given and raise nothing: the form keeps
+            // its size and draws nowhere, and a host asking for its picture learns why.
+            Problem = e.what();
+            Nowhere.Set(ppi, ppi, want);
+            return Nowhere;
+        }
     }
     return *Image;
 }
@@ -187,6 +207,17 @@ void TForm::Paint() {
 
 void TForm::PaintIfInvalid() {
     if (Invalid) Paint();
+}
+
+void TForm::PaintSettled() {
+    for (int pass = 0; pass < 4; ++pass) {
+        std::vector<TRect> before;
+        for (const TControl* c : GetControls()) before.push_back(c->BoundsRect());
+        Paint();
+        std::vector<TRect> after;
+        for (const TControl* c : GetControls()) after.push_back(c->BoundsRect());
+        if (after == before) return;
+    }
 }
 
 // ---- TForm: mouse input
@@ -249,7 +280,7 @@ void TForm::ReleaseCaptureWithin(const TControl* control) {
 bool TForm::SaveToPng(const std::string& path, std::string* error) {
     auto* image = dynamic_cast<TImageDevice*>(&GetSurface());
     if (!image) {
-        if (error) *error = "the form's surface is not an image";
+        if (error) *error = Problem.empty() ? "the form's surface is not an image" : Problem;
         return false;
     }
     return image->SavePng(path, error);

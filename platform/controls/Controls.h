@@ -43,6 +43,8 @@ public:
 
     TWinControl* GetParent() const { return Parent; }
     virtual void SetParent(TWinControl* value);
+    TComponent* GetParentComponent() const override;
+    void SetParentComponent(TComponent* parent) override;
 
     int GetLeft() const { return Left; }
     int GetTop() const { return Top; }
@@ -149,12 +151,17 @@ public:
     // The surface the form and its controls draw on: an image of its own at the screen's
     // resolution, unless the host lends it another device (kept alive by the host; nullptr
     // goes back to the image). A lent device stands for the screen: give it the screen's
-    // resolution, since controls measure inches through it.
+    // resolution, since controls measure inches through it. A form too large for an image
+    // draws nowhere instead, and SurfaceProblem says why.
     TCanvasDevice& GetSurface();
+    const std::string& SurfaceProblem() const { return Problem; }
     void SetSurface(TCanvasDevice* surface);
     // Paints the form's background and then every visible control.
     void Paint() override;
     void PaintIfInvalid();
+    // Paints until no control changes its bounds while painting (controls that size
+    // themselves to their symbol are painted again at their new size), at most a few times.
+    void PaintSettled();
     bool SaveToPng(const std::string& path, std::string* error);
 
     // ---- Mouse input, as the window system hands it over (form coordinates)
@@ -185,6 +192,8 @@ private:
 
     TCanvas Canvas;
     std::unique_ptr<TCanvasDevice> Image;
+    TNullDevice Nowhere{96, 96, {}};
+    std::string Problem;
     TCanvasDevice* Lent = nullptr;
     bool Invalid = true;
     TControl* Capture = nullptr;  // not owned; cleared when the control leaves the form

@@ -147,7 +147,13 @@ TPropertyValue TPropertyInfo::Checked(const TPropertyValue& v) const {
 
 void TPropertyInfo::Set(TObject& instance, const TPropertyValue& value) const {
     if (!Setter) Fail(*this, "cannot be set");
-    Setter(instance, Checked(value));
+    const TPropertyValue checked = Checked(value);
+    try {
+        Setter(instance, checked);
+    } catch (const EPropertyError& e) {
+        // A setter that refuses a value says why; the message says which property.
+        Fail(*this, e.what());
+    }
 }
 
 TPersistent* TPropertyInfo::GetObject(TObject& instance) const {
@@ -198,9 +204,10 @@ bool TClassInfo::InheritsFrom(const TClassInfo& other) const {
 
 namespace detail {
 
-void WrongClass(std::string_view property, const TComponent* given, std::string_view wanted) {
-    throw EPropertyError(std::string(property) + ": " + given->GetName() + " is a " +
-                         std::string(given->ClassType().ClassName) + ", not a " +
+void WrongClass(std::string_view, const TComponent* given, std::string_view wanted) {
+    throw EPropertyError((given->GetName().empty() ? std::string("the component")
+                                                   : given->GetName()) +
+                         " is a " + std::string(given->ClassType().ClassName) + ", not a " +
                          std::string(wanted));
 }
 

@@ -47,6 +47,8 @@ struct TPropertyInfo {
     const TClassInfo* Owner = nullptr;       // the class that declares it
     // A file name: files store it relative to their own folder where they can.
     bool IsFileName = false;
+    // A component's 8-bit Latin-1 text (files carry UTF-8); other strings are UTF-8.
+    bool IsLatin1Text = false;
     // Set only once every component of a file is loaded (a data set's Active).
     bool AfterLoaded = false;
 
@@ -201,6 +203,14 @@ TPropertyInfo EnumProperty(std::string_view name, std::string_view typeName,
     TPropertyInfo p = detail::Make<Get, Set>(name, TPropertyKind::Enumeration, detail::DefaultOf(def));
     p.EnumNames = std::move(names);
     p.EnumTypeName = typeName;
+    return p;
+}
+
+// A component's text, in Latin-1.
+template <auto Get, auto Set>
+TPropertyInfo TextProperty(std::string_view name) {
+    TPropertyInfo p = StringProperty<Get, Set>(name);
+    p.IsLatin1Text = true;
     return p;
 }
 

@@ -208,7 +208,7 @@ namespace barcd {
 
 void TCSVDataSet::SetDelimiterText(const std::string& Value) {
     if (Value.size() != 1)
-        throw EPropertyError("TCSVDataSet.Delimiter: takes one character, not \"" + Value + "\"");
+        throw EPropertyError("takes one character, not \"" + Value + "\"");
     SetDelimiter(Value[0]);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/graphics/Types.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 
 #include "platform/core/Rounding.h"
@@ -30,6 +31,46 @@ std::optional<TColor> ParseHexColor(std::string_view text) {
         rgb[i] = v;
     }
     return RGBColor(rgb[0], rgb[1], rgb[2]);
+}
+
+namespace {
+
+struct TNamedColor {
+    std::string_view Name;
+    TColor Color;
+};
+
+// The platform's named colours, as 0x00BBGGRR.
+constexpr TNamedColor NamedColors[] = {
+    {"clBlack", 0x000000},   {"clMaroon", 0x000080}, {"clGreen", 0x008000},
+    {"clOlive", 0x008080},   {"clNavy", 0x800000},   {"clPurple", 0x800080},
+    {"clTeal", 0x808000},    {"clGray", 0x808080},   {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},     {"clLime", 0x00FF00},   {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},    {"clFuchsia", 0xFF00FF}, {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF},   {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
+    {"clCream", 0xF0FBFF},   {"clMedGray", 0xA4A0A0},
+};
+
+bool SameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<TColor> ColorFromName(std::string_view name) {
+    for (const auto& named : NamedColors)
+        if (SameText(named.Name, name)) return named.Color;
+    return std::nullopt;
+}
+
+std::optional<TColor> ParseColor(std::string_view text) {
+    if (auto hex = ParseHexColor(text)) return hex;
+    return ColorFromName(text);
 }
 
 TRect TRect::Offset(int dx, int dy) const {

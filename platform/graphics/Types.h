@@ -21,6 +21,10 @@ constexpr TColor RGBColor(int r, int g, int b) { return (b << 16) | (g << 8) | r
 // "#rrggbb", as files and the command line write colours.
 std::string ColorToHex(TColor c);
 std::optional<TColor> ParseHexColor(std::string_view text);
+// A platform colour name ("clWhite", "clNavy", ...; without regard to case).
+std::optional<TColor> ColorFromName(std::string_view name);
+// "#rrggbb" or a platform colour name.
+std::optional<TColor> ParseColor(std::string_view text);
 
 struct TPoint {
     std::int32_t X = 0;

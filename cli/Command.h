@@ -1,0 +1,29 @@
+#pragma once
+// One barcd command: its options on a CLI11 subcommand and what runs once they are parsed.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+namespace barcd::cli {
+
+inline constexpr int ExitDone = 0;
+inline constexpr int ExitFailed = 1;
+inline constexpr int ExitUsage = 2;
+
+struct TCommand {
+    CLI::App* App = nullptr;
+    std::function<int()> Run;  // may throw EUsage, EPropertyError, EDatabaseError, EFileError
+};
+
+// Each adds its subcommand to app; the options live as long as the returned command.
+TCommand AddRenderCommand(CLI::App& app);
+TCommand AddExplainCommand(CLI::App& app);
+TCommand AddFormCommand(CLI::App& app);
+
+// The classes files can create: the host's controls and data sets, and the components.
+void RegisterFileClasses();
+
+}  // namespace barcd::cli
