@@ -150,7 +150,7 @@ TRoundTripText TRandomTexts::Ean8() {
 }
 
 TRoundTripText TRandomTexts::UpcA() {
-    const std::string data = "0" + Digits(11);
+    const std::string data = std::string("0").append(Digits(11));
     const std::string full = data + Gs1CheckDigit(data);
     return {Between(0, 1) ? full : data, full};
 }
