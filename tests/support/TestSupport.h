@@ -95,8 +95,29 @@ struct TDecoded {
     std::string Symbology;   // as the decoder names it
     std::string Text;
     std::string Identifier;  // symbology identifier, ZXingReader only (e.g. "]C1")
+    std::string Modifiers;   // zbarimg's batch reads only (e.g. "GS1")
+    int TopRow = -1;         // ZXingReader's batch reads only: the rows it found the symbol on
+    int BottomRow = -1;
 };
 std::optional<TDecoded> DecodeWithZbar(const std::string& imagePath);
 std::optional<TDecoded> DecodeWithZxing(const std::string& imagePath);
+
+// Command lines run at most `parallel` at a time; the results in the order given.
+std::vector<TCommandResult> RunCommands(const std::vector<std::string>& commandLines,
+                                        int parallel);
+
+// Many files read by one decoder: a process reads a batch of files, several processes run at
+// once. Files[i] holds what was found in paths[i] (nothing when no symbol was read); Error
+// says why a batch could not be read. Options go before the files (e.g. "-Sdisable
+// -Scode39.enable", "-format Code39"). zbarimg reports the exact bytes of every symbol;
+// ZXingReader's Text is taken from its Bytes line.
+struct TBatchDecode {
+    std::vector<std::vector<TDecoded>> Files;
+    std::string Error;
+};
+TBatchDecode DecodeAllWithZbar(const std::vector<std::string>& paths,
+                               const std::string& options);
+TBatchDecode DecodeAllWithZxing(const std::vector<std::string>& paths,
+                                const std::string& options);
 
 }  // namespace barcd::test
