@@ -14,6 +14,8 @@
 #include <thread>
 #include <type_traits>
 
+#include "Barcd4/PrintBarcode.h"
+#include "platform/controls/Controls.h"
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/OutputFile.h"
 #include "platform/graphics/RecordingDevice.h"
@@ -215,6 +217,26 @@ TEST_F(PrinterLimitTest, APngJobTooLargeForAnImageDoesNotBeginAndSaysWhy) {
     ASSERT_TRUE(Printer().BeginDoc(&error)) << error;
     Printer().GetCanvas().Rectangle(0, 0, 4800, 4800);
     EXPECT_TRUE(Printer().EndDoc(&error)) << error;
+}
+
+TEST(DeviceLimitsTest, AFormTooLargeForAnImagePaintsNowhereAndSaysWhyWhenAskedForItsPicture) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 1'000'000, 80);
+    TPrintBarcode bc(nullptr);
+    bc.SetParent(&form);
+    bc.SetBarCodeType(TBarCodeType::Code39);
+    bc.SetBounds(0, 0, 1'000'000, 80);
+    form.PaintSettled();  // the control draws as usual; nothing is allocated for it
+    EXPECT_NE(form.SurfaceProblem().find("at most 32767 pixels each way"), std::string::npos);
+    std::string error;
+    EXPECT_FALSE(form.SaveToPng(TempDir("huge-form") + "/f.png", &error));
+    EXPECT_NE(error.find("1000000 x 80"), std::string::npos) << error;
+    // Back to a size an image holds, the form draws again.
+    form.SetBounds(0, 0, 400, 80);
+    form.PaintSettled();
+    EXPECT_TRUE(form.SurfaceProblem().empty());
+    EXPECT_TRUE(form.SaveToPng(TempDir("huge-form") + "/g.png", &error)) << error;
+    bc.SetParent(nullptr);
 }
 
 TEST(DeviceLimitsTest, TextTooLargeToSetFailsTheDeviceWithItsReason) {
