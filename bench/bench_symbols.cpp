@@ -1,0 +1,118 @@
+// What a user's job costs per symbol: encoding, drawing every type onto a recording, drawing
+// and encoding PNGs at 300 dpi, and finding the pinned fonts.
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "Barcd4/PrintBarcode.h"
+#include "cli/Drawing.h"
+#include "cli/Output.h"
+#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/Fonts.h"
+#include "platform/graphics/OutputFile.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "symbology/Code128Encoder.h"
+
+using namespace barcd;
+
+namespace {
+
+void BM_EncodeCode128(benchmark::State& state) {
+    const std::string text = state.range(0) == 0
+                                 ? std::string("ABC-12345678")
+                                 : [] {
+                                       std::string t;
+                                       for (int i = 0; t.size() < 280; ++i)
+                                           t += i % 3 ? "x1" : "Ab1234";
+                                       return t.substr(0, 280);
+                                   }();
+    TCode128Values values;
+    for (auto _ : state) {
+        EncodeCode128(text, false, values);
+        benchmark::DoNotOptimize(values.Count);
+    }
+    state.SetLabel(std::to_string(text.size()) + " characters");
+}
+BENCHMARK(BM_EncodeCode128)->Arg(0)->Arg(1);
+
+struct TTypeCase {
+    TBarCodeType Type;
+    const char* Text;
+};
+const TTypeCase TypeCases[] = {
+    {TBarCodeType::Code39, "BENCH-1234"},      {TBarCodeType::Interleaved2Of5, "1234567890"},
+    {TBarCodeType::Code128, "Bench 128/2026"}, {TBarCodeType::PostNet, "12345"},
+    {TBarCodeType::PostnetZip, "12345"},       {TBarCodeType::PostNetZipPlus4, "123456789"},
+    {TBarCodeType::Postnet11, "12345678901"},  {TBarCodeType::EAN, "400638133393"},
+    {TBarCodeType::EAN8, "9638507"},           {TBarCodeType::EAN13, "400638133393"},
+    {TBarCodeType::ITF14, "1540014128876"},    {TBarCodeType::FIMA, ""},
+    {TBarCodeType::FIMB, ""},                  {TBarCodeType::FIMC, ""},
+    {TBarCodeType::EAN128, "0112345678901231"},
+};
+
+void BM_DrawEveryTypeRecorded(benchmark::State& state) {
+    const TTypeCase& c = TypeCases[state.range(0)];
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(c.Type);
+    bc.SetText(c.Text);
+    bc.SetBounds(0, 0, 400, 100);
+    TRecordingDevice recording(20000, 20000, 300, 300);
+    TCanvas canvas(&recording);
+    for (auto _ : state) {
+        recording.Clear();
+        bc.DrawBarCode(&canvas, 300);
+        benchmark::DoNotOptimize(recording.Ops().size());
+    }
+    state.SetLabel(std::string(BarCodeTypeName(c.Type)));
+}
+BENCHMARK(BM_DrawEveryTypeRecorded)->DenseRange(0, 14);
+
+// A symbol at 300 dpi as barcd render makes it: recorded, replayed onto an image, encoded.
+void DrawAndEncode(benchmark::State& state, TBarCodeType type, const char* text) {
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(type);
+    bc.SetText(text);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+        TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
+                           300, 300);
+        d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
+        TMemorySink png;
+        std::string error;
+        image.SavePng(png, &error);
+        bytes = png.Bytes.size();
+    }
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+
+void BM_Ean13DrawAndPng(benchmark::State& state) {
+    DrawAndEncode(state, TBarCodeType::EAN13, "400638133393");
+}
+BENCHMARK(BM_Ean13DrawAndPng);
+
+void BM_Code128DrawAndPng(benchmark::State& state) {
+    DrawAndEncode(state, TBarCodeType::Code128, "Bench 128/2026");
+}
+BENCHMARK(BM_Code128DrawAndPng);
+
+// The first use of a face: what one barcd process pays once.
+void BM_ResolvePinnedFont(benchmark::State& state) {
+    TFont font;
+    font.Name = "Ariel";
+    font.Height = 56;
+    font.Style = fsBold;
+    for (auto _ : state) benchmark::DoNotOptimize(ResolvedFontFile(font));
+}
+BENCHMARK(BM_ResolvePinnedFont);
+
+void BM_MeasureDigit(benchmark::State& state) {
+    TFont font;
+    font.Name = "Ariel";
+    font.Height = 56;
+    font.Style = fsBold;
+    for (auto _ : state) benchmark::DoNotOptimize(MeasureText(font, "7"));
+}
+BENCHMARK(BM_MeasureDigit);
+
+}  // namespace
