@@ -166,7 +166,11 @@ public:
         GetImage = Symbol<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned,
                                       unsigned long, int)>(X11, "XGetImage");
         GetCursor = Symbol<XFixesCursorImage* (*)(Display*)>(Xfixes, "XFixesGetCursorImage");
-        if (!open || !onError || !CloseDisplay || !Free || !AtomName || !GetImage || !GetCursor)
+        InternAtom = Symbol<Atom (*)(Display*, const char*, Bool)>(X11, "XInternAtom");
+        SendEvent = Symbol<Status (*)(Display*, Window, Bool, long, XEvent*)>(X11, "XSendEvent");
+        Flush = Symbol<int (*)(Display*)>(X11, "XFlush");
+        if (!open || !onError || !CloseDisplay || !Free || !AtomName || !GetImage || !GetCursor ||
+            !InternAtom || !SendEvent || !Flush)
             return;
         // An X error fails the request, not the test program.
         onError([](Display*, XErrorEvent*) { return 0; });
@@ -202,6 +206,19 @@ public:
         return pixel;
     }
 
+    // What a window manager sends when the window's close button is clicked.
+    void PressCloseButton(const std::string& window) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = std::stoul(window);
+        e.xclient.message_type = InternAtom(Dpy, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(InternAtom(Dpy, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        SendEvent(Dpy, e.xclient.window, False, NoEventMask, &e);
+        Flush(Dpy);
+    }
+
 private:
     template <typename F>
     static F Symbol(void* library, const char* name) {
@@ -217,6 +234,9 @@ private:
     XImage* (*GetImage)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long,
                         int) = nullptr;
     XFixesCursorImage* (*GetCursor)(Display*) = nullptr;
+    Atom (*InternAtom)(Display*, const char*, Bool) = nullptr;
+    Status (*SendEvent)(Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*Flush)(Display*) = nullptr;
 };
 
 // Polls until done() holds, for at most a few seconds: the window answers input in its own
@@ -304,12 +324,17 @@ protected:
                           std::to_string(timeoutSeconds) + " xdotool " + arguments);
     }
 
-    // Closes the window with Escape; barcd's exit code.
+    // Waits for barcd to end once its window was told to close; its exit code.
+    int Ended() {
+        const int code = Design.Wait(ExitTimeout);
+        if (code == -1) ADD_FAILURE() << "barcd design did not end when its window was closed";
+        return code;
+    }
+
+    // Closes the window with Escape.
     int Close() {
         Xdotool("key Escape");
-        const int code = Design.Wait(ExitTimeout);
-        if (code == -1) ADD_FAILURE() << "barcd design did not end after Escape";
-        return code;
+        return Ended();
     }
 
     std::unique_ptr<TFormCopy> Copy;
@@ -361,6 +386,7 @@ TEST_F(DesignWindowTest, DragAndRightEdgeResizeAreWrittenBackWithTheOldFileKept)
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
 }
 
+// Closed with its close button, the window leaves the file alone when nothing moved.
 TEST_F(DesignWindowTest, PointerShowsWhatAPressWouldGrabAndHoveringChangesNothing) {
     const std::string w = Open();
     ASSERT_FALSE(w.empty());
@@ -386,7 +412,9 @@ TEST_F(DesignWindowTest, PointerShowsWhatAPressWouldGrabAndHoveringChangesNothin
         Eventually([&] { return (shape = ShapeOf(probe.CursorName())) == c.Shape; });
         EXPECT_EQ(shape, c.Shape) << "at " << c.X << "," << c.Y;
     }
-    ASSERT_EQ(Close(), 0) << ReadAll(ErrPath);
+    probe.PressCloseButton(w);
+    ASSERT_EQ(Ended(), 0) << ReadAll(ErrPath);
+    EXPECT_NE(ReadAll(OutPath).find("Nothing moved"), std::string::npos) << ReadAll(OutPath);
     EXPECT_EQ(ReadAll(Copy->Form), Copy->Original);
     EXPECT_FALSE(fs::exists(Copy->Form + ".bak"));
 }
