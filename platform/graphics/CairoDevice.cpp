@@ -193,6 +193,13 @@ TColor TImageDevice::PixelAt(int x, int y) const {
     return RGBColor((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
 }
 
+TImageDevice::TPixels TImageDevice::Pixels() const {
+    cairo_surface_t* surface = Surface.get();
+    cairo_surface_flush(surface);
+    return {cairo_image_surface_get_data(surface), Width, Height,
+            cairo_image_surface_get_stride(surface)};
+}
+
 bool TImageDevice::SavePng(TByteSink& out, std::string* error) const {
     if (!Ok(error)) return false;
     cairo_surface_flush(Surface.get());

@@ -79,6 +79,16 @@ public:
     // Sizes below 1 give a one-pixel side. EDeviceError past the image limits.
     TImageDevice(int width, int height, int ppiX, int ppiY, TColor background = clWhite);
     TColor PixelAt(int x, int y) const;
+    // The pixels as drawn so far, for a host to show: Height rows of Width 32-bit words
+    // 0x??RRGGBB in the machine's byte order (the top byte unused), Stride bytes apart.
+    // Valid until the device draws again or goes away.
+    struct TPixels {
+        const std::uint8_t* Data = nullptr;
+        int Width = 0;
+        int Height = 0;
+        int Stride = 0;
+    };
+    TPixels Pixels() const;
     void Clear(TColor color);
     bool SavePng(const std::string& path, std::string* error) const;
     bool SavePng(TByteSink& out, std::string* error) const;
