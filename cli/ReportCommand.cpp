@@ -10,6 +10,7 @@
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
+#include "platform/printer/Printer.h"
 #include "platform/report/QuickRep.h"
 #include "platform/streaming/ComponentFile.h"
 
@@ -73,6 +74,12 @@ struct TReportRun {
         if (!Output.empty() && !EndsWith(Output, ".pdf") && !EndsWith(Output, ".png"))
             throw EUsage("report: -o takes a .pdf file or PNG pages such as 'page-%03d.png', not " +
                          Output);
+        if (EndsWith(Output, ".png")) {
+            TPrinter names;
+            names.SetOutputFile(Output);
+            std::string why;
+            if (names.PageFileName(1, &why).empty()) throw EUsage("report: " + why);
+        }
         if (!Design.empty() && !EndsWith(Design, ".png"))
             throw EUsage("report: --design takes a .png file, not " + Design);
 
@@ -81,6 +88,8 @@ struct TReportRun {
             ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
         auto& report = static_cast<TQuickRep&>(*root);
         try {
+            // The design view first: after a run the elements show the last values printed.
+            if (!Design.empty()) report.SaveDesignToPng(Design);
             if (!Output.empty()) {
                 TQRPrinter& printer = report.GetQRPrinter();
                 printer.SetResolution(dpi);
@@ -94,7 +103,6 @@ struct TReportRun {
                           << report.GetRecordNumber()
                           << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
             }
-            if (!Design.empty()) report.SaveDesignToPng(Design);
         } catch (const EReportError& e) {
             std::cerr << "barcd: " << e.what() << "\n";
             return ExitFailed;

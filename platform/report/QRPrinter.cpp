@@ -22,12 +22,23 @@ void TQRPrinter::BeginDoc() {
     PagesWritten = 0;
     std::string error;
     if (!Host.BeginDoc(&error)) throw EReportError(error);
+    PaintPaper();
 }
 
 void TQRPrinter::NewPage() {
     if (!Host.GetPrinting()) return;
     Host.NewPage();
     ++PagesWritten;
+    PaintPaper();
+}
+
+void TQRPrinter::PaintPaper() {
+    // Every page of a report is a sheet, also one on which nothing else prints: a PDF
+    // leaves out a last page that nothing was drawn on.
+    TCanvas paper(Host.GetCanvas().GetDevice());
+    paper.Pen.Color = clWhite;
+    paper.Brush.Color = clWhite;
+    paper.Rectangle(0, 0, Host.GetPageWidth(), Host.GetPageHeight());
 }
 
 void TQRPrinter::EndDoc() {

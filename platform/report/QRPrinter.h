@@ -47,6 +47,7 @@ public:
 
 private:
     void RemovePagesWritten();
+    void PaintPaper();
 
     const TQuickRep& Report;
     TPrinter Host;
