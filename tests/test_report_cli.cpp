@@ -3,6 +3,8 @@
 // page; and reports that cannot run, which say why once and write nothing.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -277,8 +279,12 @@ TEST(BarcdReportTest, PngPagesAndTheDesignView) {
 
     // The design view: the A4 page at 96 pixels per inch, the element showing its design
     // text, not the last value printed (an EAN-13 at one pixel per module).
-    const TCommandResult file = RunCommand("file " + ShellQuote(design));
-    EXPECT_NE(file.Out.find("794 x 1123"), std::string::npos) << file.Out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, design.c_str()));
+    EXPECT_EQ(image.width, 794u);
+    EXPECT_EQ(image.height, 1123u);
+    png_image_free(&image);
     EXPECT_EQ(RunCommand("zbarimg --nodbus --quiet --raw -Sdisable -Sean13.enable " +
                          ShellQuote(design)).Out,
               "4006381333931\n");

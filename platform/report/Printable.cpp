@@ -103,14 +103,14 @@ bool TQRPrintable::IsDesignMode() const {
 }
 
 void TQRPrintable::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
-    const TRect before{GetLeft(), GetTop(), GetWidth(), GetHeight()};
+    const int left = GetLeft(), top = GetTop(), width = GetWidth(), height = GetHeight();
     TGraphicControl::SetBounds(ALeft, ATop, AWidth, AHeight);
     if (KeepSize) return;
     // Only what changed: a bound set to the pixels it already has keeps Size exact.
-    if (ALeft != before.Left) Size.LeftMM = PixelsToMM(ALeft);
-    if (ATop != before.Top) Size.TopMM = PixelsToMM(ATop);
-    if (AWidth != before.Right) Size.WidthMM = PixelsToMM(AWidth);
-    if (AHeight != before.Bottom) Size.HeightMM = PixelsToMM(AHeight);
+    if (ALeft != left) Size.LeftMM = PixelsToMM(ALeft);
+    if (ATop != top) Size.TopMM = PixelsToMM(ATop);
+    if (AWidth != width) Size.WidthMM = PixelsToMM(AWidth);
+    if (AHeight != height) Size.HeightMM = PixelsToMM(AHeight);
 }
 
 void TQRPrintable::UpdateBoundsFromSize() { SizeChanged(); }
