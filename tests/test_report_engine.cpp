@@ -4,10 +4,12 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Barqr4/QRBarcode.h"
@@ -506,6 +508,43 @@ TEST_F(ReportEngineTest, TheDesignViewShowsThePageAtTheScreensResolution) {
     // Afterwards the report is as it was.
     EXPECT_FALSE(Report.IsDesigning());
     EXPECT_EQ(Report.GetParent(), nullptr);
+}
+
+// Each report prints through a printer of its own: two runs on two threads at once give what
+// one run alone gives.
+TEST_F(ReportEngineTest, ReportsRunSideBySideOnThreads) {
+    fs::create_directories(Dir + "/examples");
+    fs::create_directories(Dir + "/out");
+    fs::copy_file(ExampleFile("labels-a4.json"), Dir + "/examples/labels-a4.json");
+    MakeSampleDatabase(Dir + "/out");
+    auto run = [this](const std::string& pdf) {
+        auto root = ReadComponentFile(Dir + "/examples/labels-a4.json", ReportFileKind,
+                                      TQuickRep::ClassInfo());
+        auto& report = static_cast<TQuickRep&>(*root);
+        report.GetQRPrinter().SetResolution(300);
+        report.GetQRPrinter().SetOutputFile(pdf);
+        report.Print();
+    };
+    run(Dir + "/alone.pdf");
+    std::thread first([&] { run(Dir + "/first.pdf"); });
+    std::thread second([&] { run(Dir + "/second.pdf"); });
+    first.join();
+    second.join();
+    auto text = [](const std::string& pdf) {
+        return RunCommand("pdftotext -layout " + ShellQuote(pdf) + " -").Out;
+    };
+    const std::string alone = text(Dir + "/alone.pdf");
+    EXPECT_NE(alone.find("Salted Crème fraîche 200 g"), std::string::npos);
+    EXPECT_EQ(text(Dir + "/first.pdf"), alone);
+    EXPECT_EQ(text(Dir + "/second.pdf"), alone);
+    EXPECT_EQ(Pdfinfo(Dir + "/second.pdf", "Pages"), "9");
+    const std::string zbar = "zbarimg --nodbus --quiet --raw -Sdisable -Sean13.enable ";
+    ASSERT_EQ(RunCommand("pdftoppm -r 300 -gray -f 9 -l 9 -singlefile " +
+                         ShellQuote(Dir + "/second.pdf") + " " + ShellQuote(Dir + "/last"))
+                  .ExitCode,
+              0);
+    const std::string codes = RunCommand(zbar + ShellQuote(Dir + "/last.pgm")).Out;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), '\n'), 20) << codes;
 }
 
 }  // namespace
