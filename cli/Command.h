@@ -23,6 +23,7 @@ TCommand AddRenderCommand(CLI::App& app);
 TCommand AddExplainCommand(CLI::App& app);
 TCommand AddFormCommand(CLI::App& app);
 TCommand AddDesignCommand(CLI::App& app);
+TCommand AddReportCommand(CLI::App& app);
 
 // The classes files can create: the host's controls and data sets, and the components.
 void RegisterFileClasses();

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Barcd4/PrintBarcode.h"
+#include "Barqr4/QRBarcode.h"
 #include "cli/Command.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
@@ -11,6 +12,7 @@
 #include "platform/controls/Screen.h"
 #include "platform/data/DataClasses.h"
 #include "platform/data/DataSet.h"
+#include "platform/report/ReportClasses.h"
 #include "platform/streaming/ComponentFile.h"
 
 namespace barcd::cli {
@@ -19,6 +21,8 @@ void RegisterFileClasses() {
     RegisterControlClasses();
     RegisterDataClasses();
     RegisterClass(TPrintBarcode::ClassInfo());
+    RegisterReportClasses();
+    RegisterClass(TQRBarcode::ClassInfo());
 }
 
 namespace {

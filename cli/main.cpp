@@ -22,7 +22,8 @@ int main(int argc, char** argv) {
                  "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do."};
     app.require_subcommand(1);
     std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
-                                      AddFormCommand(app), AddDesignCommand(app)};
+                                      AddFormCommand(app), AddDesignCommand(app),
+                                      AddReportCommand(app)};
 
     auto fail = [](const std::string& why, int code) {
         std::cerr << "barcd: " << why << "\n";

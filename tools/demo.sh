@@ -38,4 +38,14 @@ if [ -n "$make_db" ]; then
     --param id=6 --field code --type EAN13 --dpi 300
   render parcel-1 --db "$out/sample.db" --table parcels --field itf14 --record 1 \
     --type ITF14 --width 380 --height 110 --dpi 300
+  # The example reports read ../out/sample.db from examples/: the database just built when
+  # OUT is the project's out/ folder.
+  if [ "$(cd "$out" && pwd)" = "$(cd "$examples/.." && pwd)/out" ]; then
+    echo "Reports over the sample database:"
+    "$barcd" report "$examples/labels-a4.json" -o "$out/labels-a4.pdf" \
+      --design "$out/labels-a4-design.png"
+    "$barcd" report "$examples/parcels-letter.json" -o "$out/parcels-letter.pdf"
+  else
+    echo "The example reports read examples/../out/sample.db: not printed for $out"
+  fi
 fi

@@ -46,12 +46,49 @@ void TPrinter::SetPaperSize(double widthInches, double heightInches) {
 int TPrinter::GetPageWidth() const { return RoundToInt(PaperWidth * ResolutionX); }
 int TPrinter::GetPageHeight() const { return RoundToInt(PaperHeight * ResolutionY); }
 
+std::string TPrinter::PageFileName(int page, std::string* error) const {
+    // The name is read here, never handed to printf: only "%d", "%0Nd", "%Nd" and "%%".
+    std::string name;
+    int fields = 0;
+    for (std::size_t i = 0; i < OutputPath.size(); ++i) {
+        if (OutputPath[i] != '%') {
+            name += OutputPath[i];
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (j < OutputPath.size() && OutputPath[j] == '%') {
+            name += '%';
+            i = j;
+            continue;
+        }
+        const bool zeros = j < OutputPath.size() && OutputPath[j] == '0';
+        if (zeros) ++j;
+        int width = 0;
+        while (j < OutputPath.size() && OutputPath[j] >= '0' && OutputPath[j] <= '9' && width < 100)
+            width = width * 10 + (OutputPath[j++] - '0');
+        if (j >= OutputPath.size() || OutputPath[j] != 'd' || width > 9 || ++fields > 1) {
+            if (error)
+                *error = OutputPath + ": a page file name takes one page number as %d or %03d "
+                                      "(and %% for a percent sign)";
+            return {};
+        }
+        std::string number = std::to_string(page);
+        if (number.size() < static_cast<std::size_t>(width))
+            number.insert(0, static_cast<std::size_t>(width) - number.size(), zeros ? '0' : ' ');
+        name += number;
+        i = j;
+    }
+    if (fields == 1) return name;
+    return OutputPath.substr(0, OutputPath.size() - 4) + "-" + std::to_string(page) + ".png";
+}
+
 bool TPrinter::BeginDoc(std::string* error) {
     if (Printing) {
         if (error) *error = "a print job is already running";
         return false;
     }
     ToPdf = !EndsWith(OutputPath, ".png");
+    if (!ToPdf && PageFileName(1, error).empty()) return false;
     PendingError.clear();
     PageNumber = 1;
     try {
@@ -77,9 +114,7 @@ bool TPrinter::BeginDoc(std::string* error) {
 }
 
 bool TPrinter::FinishPngPage(std::string* error) {
-    std::string stem = OutputPath.substr(0, OutputPath.size() - 4);
-    std::string path = stem + "-" + std::to_string(PageNumber) + ".png";
-    return static_cast<TImageDevice*>(Page.get())->SavePng(path, error);
+    return static_cast<TImageDevice*>(Page.get())->SavePng(PageFileName(PageNumber), error);
 }
 
 void TPrinter::NewPage() {

@@ -28,8 +28,13 @@ public:
     int GetPageHeight() const;
 
     // Where the next job goes: "name.pdf" for one PDF, "name.png" for name-1.png, name-2.png...
+    // A PNG name may place the page number itself, as "page-%03d.png" or "page-%d.png"
+    // (page-001.png, ...); "%%" is a percent sign.
     void SetOutputFile(std::string path) { OutputPath = std::move(path); }
     const std::string& GetOutputFile() const { return OutputPath; }
+    // The file a PNG job writes the page to; empty, with the reason, when the output file's
+    // name cannot place a page number.
+    std::string PageFileName(int page, std::string* error = nullptr) const;
 
     // False with the reason when the job cannot start: the file cannot be made, or a page
     // at this resolution is larger than an image may be.

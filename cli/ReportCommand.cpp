@@ -1,0 +1,134 @@
+// barcd report: a report file run against its data and printed to a PDF or to PNG pages, or
+// its design view painted.
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Barqr4/QRBarcode.h"
+#include "cli/Command.h"
+#include "cli/Numbers.h"
+#include "cli/Usage.h"
+#include "platform/controls/Screen.h"
+#include "platform/printer/Printer.h"
+#include "platform/report/QuickRep.h"
+#include "platform/streaming/ComponentFile.h"
+
+namespace barcd::cli {
+
+namespace {
+
+constexpr std::size_t MaxWarningsShown = 10;
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// What the symbols of a run could not draw, said once the run is over.
+struct TSymbolWarnings {
+    std::vector<std::string> Lines;
+    std::size_t Count = 0;
+
+    void Watch(TQuickRep& report) {
+        for (TQRBand* band : report.Bands())
+            band->AfterPrint = [this, &report](TQRBand* sender) {
+                for (TQRPrintable* p : sender->Printables())
+                    if (auto* bc = dynamic_cast<TQRBarcode*>(p)) Check(report, *bc);
+            };
+    }
+
+    void Check(const TQuickRep& report, const TQRBarcode& bc) {
+        const TDrawReport& r = bc.GetPrintReport();
+        const std::string where = "page " + std::to_string(report.GetPageNumber()) +
+                                  ", record " + std::to_string(report.GetRecordNumber()) + ", " +
+                                  (bc.GetName().empty() ? "a TQRBarcode" : bc.GetName()) + ": ";
+        if (!r.Drawn()) Add(where + "nothing drawn: " + r.ProblemText);
+        for (const auto& w : r.Warnings) Add(where + w.Text);
+    }
+
+    void Add(std::string line) {
+        if (Count++ < MaxWarningsShown) Lines.push_back(std::move(line));
+    }
+
+    void Tell() const {
+        for (const auto& line : Lines) std::cerr << "barcd: warning: " << line << "\n";
+        if (Count > Lines.size())
+            std::cerr << "barcd: warning: and " << Count - Lines.size() << " more like these\n";
+    }
+};
+
+struct TReportRun {
+    std::string File;
+    std::string Output;
+    std::string Design;
+    std::string DpiText = "600";
+    std::string ScreenDpiText = "96";
+
+    int Run() {
+        if (Output.empty() && Design.empty())
+            throw EUsage("report: give -o OUT.pdf (or -o 'page-%03d.png') to print the report, "
+                         "or --design OUT.png");
+        const int dpi = static_cast<int>(IntegerOption("--dpi", DpiText, 10, 4800));
+        Screen.SetPixelsPerInch(
+            static_cast<int>(IntegerOption("--screen-dpi", ScreenDpiText, 5, 4800)));
+        if (!Output.empty() && !EndsWith(Output, ".pdf") && !EndsWith(Output, ".png"))
+            throw EUsage("report: -o takes a .pdf file or PNG pages such as 'page-%03d.png', not " +
+                         Output);
+        if (EndsWith(Output, ".png")) {
+            TPrinter names;
+            names.SetOutputFile(Output);
+            std::string why;
+            if (names.PageFileName(1, &why).empty()) throw EUsage("report: " + why);
+        }
+        if (!Design.empty() && !EndsWith(Design, ".png"))
+            throw EUsage("report: --design takes a .png file, not " + Design);
+
+        RegisterFileClasses();
+        std::unique_ptr<TComponent> root =
+            ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
+        auto& report = static_cast<TQuickRep&>(*root);
+        try {
+            // The design view first: after a run the elements show the last values printed.
+            if (!Design.empty()) report.SaveDesignToPng(Design);
+            if (!Output.empty()) {
+                TQRPrinter& printer = report.GetQRPrinter();
+                printer.SetResolution(dpi);
+                printer.SetOutputFile(Output);
+                TSymbolWarnings warnings;
+                warnings.Watch(report);
+                report.Print();
+                warnings.Tell();
+                std::cout << Output << ": " << report.GetPageNumber()
+                          << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
+                          << report.GetRecordNumber()
+                          << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
+            }
+        } catch (const EReportError& e) {
+            std::cerr << "barcd: " << e.what() << "\n";
+            return ExitFailed;
+        }
+        return ExitDone;
+    }
+};
+
+}  // namespace
+
+TCommand AddReportCommand(CLI::App& app) {
+    auto run = std::make_shared<TReportRun>();
+    CLI::App* c = app.add_subcommand(
+        "report", "Run a report file against its data: print it to a PDF or PNG pages (-o), or "
+                  "paint its design view (--design)");
+    c->add_option("file", run->File, "The report file (JSON)")->required();
+    c->add_option("-o,--output", run->Output,
+                  "OUT.pdf, or PNG pages: 'page-%03d.png' (page-001.png, ...) or OUT.png "
+                  "(OUT-1.png, ...)");
+    c->add_option("--dpi", run->DpiText, "Resolution of the printer (10-4800)")
+        ->capture_default_str();
+    c->add_option("--design", run->Design, "PNG of the report as its designer shows it");
+    c->add_option("--screen-dpi", run->ScreenDpiText,
+                  "Resolution of the screen, for --design (5-4800)")
+        ->capture_default_str();
+    return {c, [run] { return run->Run(); }};
+}
+
+}  // namespace barcd::cli

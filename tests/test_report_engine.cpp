@@ -1,0 +1,550 @@
+// The band report engine: where bands print on the pages, columns of labels, new pages,
+// units, the report printer's conversions and output, report files, and runs that fail.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Barqr4/QRBarcode.h"
+#include "platform/controls/Screen.h"
+#include "platform/data/DataClasses.h"
+#include "platform/data/SQLiteDataSets.h"
+#include "platform/printer/Printer.h"
+#include "platform/report/Labels.h"
+#include "platform/report/QuickRep.h"
+#include "platform/report/ReportClasses.h"
+#include "platform/streaming/ComponentFile.h"
+#include "tests/support/DataFixtures.h"
+
+using namespace barcd;
+using namespace barcd::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where and when a band printed: its name, its place in report units, page and record.
+struct TPrinted {
+    std::string Band;
+    long double X = 0;
+    long double Y = 0;
+    int Page = 0;
+    long Record = 0;
+};
+
+// A printable that only notes each printing of its band.
+class TProbe : public TQRPrintable {
+public:
+    TProbe(TComponent* owner, std::vector<TPrinted>& log) : TQRPrintable(owner), Log(log) {}
+    void Print(long double OffsetX, long double OffsetY) override {
+        const TQuickRep* r = ParentReport();
+        Log.push_back({ParentBand()->GetName(), OffsetX, OffsetY, r->GetPageNumber(),
+                       r->GetRecordNumber()});
+    }
+    std::vector<TPrinted>& Log;
+};
+
+std::string Pdfinfo(const std::string& path, const std::string& key) {
+    const TCommandResult r = RunCommand("pdfinfo " + ShellQuote(path));
+    const auto at = r.Out.find(key + ":");
+    if (at == std::string::npos) return {};
+    std::string value = r.Out.substr(at + key.size() + 1, r.Out.find('\n', at) - at - key.size() - 1);
+    while (!value.empty() && value.front() == ' ') value.erase(0, 1);
+    return value;
+}
+
+class ReportEngineTest : public TDefaultDisplayTest {
+protected:
+    void SetUp() override {
+        TDefaultDisplayTest::SetUp();
+        RegisterControlClasses();
+        RegisterDataClasses();
+        RegisterReportClasses();
+        RegisterClass(TQRBarcode::ClassInfo());
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = TempDir(std::string("report_") + info->name());
+        Report.SetName("Rep");
+        Report.GetQRPrinter().SetResolution(72);
+        Report.GetQRPrinter().SetOutputFile(Dir + "/out.pdf");
+        // A 100 x 100 mm sheet with 10 mm margins: 80 mm down the page for the bands.
+        TQRPage& page = *Report.GetPage();
+        page.SetPaperSize(TQRPaperSize::Custom);
+        page.SetWidth(100);
+        page.SetLength(100);
+    }
+
+    TQRBand* AddBand(TQRBandType type, long double height, const std::string& name) {
+        auto* band = new TQRBand(&Report);
+        band->SetName(name);
+        band->SetParent(&Report);
+        band->SetBandType(type);
+        band->GetSize()->SetHeight(height);
+        (new TProbe(&Report, Log))->SetParent(band);
+        return band;
+    }
+
+    // A query over n records, opened by the report when it runs.
+    void Records(int n) {
+        std::string script = "CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT);";
+        for (int i = 1; i <= n; ++i)
+            script += "INSERT INTO t VALUES (" + std::to_string(i) + ", 'item " +
+                      std::to_string(i) + "');";
+        Query = new TSQLiteQuery(&Report);
+        Query->SetDatabaseName(MakeDatabase(Dir, "t.db", script));
+        Query->SetSQL("SELECT id, name FROM t ORDER BY id");
+        Report.SetDataSet(Query);
+    }
+
+    std::vector<std::string> Sequence() const {
+        std::vector<std::string> s;
+        for (const auto& p : Log) {
+            char text[96];
+            std::snprintf(text, sizeof text, "p%d %s %g,%g", p.Page, p.Band.c_str(),
+                          static_cast<double>(p.X), static_cast<double>(p.Y));
+            s.push_back(text);
+        }
+        return s;
+    }
+
+    std::string Dir;
+    TQuickRep Report{nullptr};
+    TSQLiteQuery* Query = nullptr;
+    std::vector<TPrinted> Log;
+};
+
+TEST_F(ReportEngineTest, BandsStackDownThePagesWithinTheMargins) {
+    AddBand(TQRBandType::rbPageHeader, 10, "Header");
+    AddBand(TQRBandType::rbTitle, 15, "Title");
+    AddBand(TQRBandType::rbDetail, 20, "Detail");
+    AddBand(TQRBandType::rbSummary, 10, "Summary");
+    AddBand(TQRBandType::rbPageFooter, 10, "Footer");
+    Report.GetPage()->SetColumns(2);
+    Report.GetPage()->SetColumnSpace(4);
+    Records(7);
+    Report.Print();
+
+    // Columns are (80 - 4) / 2 = 38 mm wide; the footer stands 10 mm above the bottom margin
+    // and a row of labels that would reach into it goes to the next page.
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{
+                              "p1 Header 10,10", "p1 Title 10,20",
+                              "p1 Detail 10,35", "p1 Detail 52,35",
+                              "p1 Detail 10,55", "p1 Detail 52,55",
+                              "p1 Footer 10,80",
+                              "p2 Header 10,10",
+                              "p2 Detail 10,20", "p2 Detail 52,20",
+                              "p2 Detail 10,40",
+                              "p2 Summary 10,60",
+                              "p2 Footer 10,80"}));
+    std::vector<long> records;
+    for (const auto& p : Log)
+        if (p.Band == "Detail") records.push_back(p.Record);
+    EXPECT_EQ(records, (std::vector<long>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(Report.GetPageNumber(), 2);
+    EXPECT_EQ(Report.GetRecordNumber(), 7);
+    EXPECT_EQ(Pdfinfo(Dir + "/out.pdf", "Pages"), "2");
+    // The PDF page is the report's paper in whole printer pixels: 100 mm at 72 dpi.
+    EXPECT_EQ(Pdfinfo(Dir + "/out.pdf", "Page size"), "283 x 283 pts");
+    // The report opened its data set for the run and closed it again.
+    EXPECT_FALSE(Query->GetActive());
+}
+
+TEST_F(ReportEngineTest, ABandThatDoesNotFitStartsAPageAndATooTallOnePrintsAnyway) {
+    AddBand(TQRBandType::rbTitle, 70, "Title");
+    AddBand(TQRBandType::rbDetail, 95, "Detail");  // taller than the room between margins
+    AddBand(TQRBandType::rbSummary, 10, "Summary");
+    Records(2);
+    Report.Print();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"p1 Title 10,10", "p2 Detail 10,10",
+                                                    "p3 Detail 10,10", "p4 Summary 10,10"}));
+    EXPECT_EQ(Pdfinfo(Dir + "/out.pdf", "Pages"), "4");
+}
+
+TEST_F(ReportEngineTest, WithoutADataSetTheDetailPrintsOnceAndAnEmptyOneNotAtAll) {
+    AddBand(TQRBandType::rbDetail, 20, "Detail");
+    AddBand(TQRBandType::rbSummary, 10, "Summary");
+    Report.Print();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"p1 Detail 10,10", "p1 Summary 10,30"}));
+
+    Log.clear();
+    Records(0);
+    Report.Print();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"p1 Summary 10,10"}));
+    EXPECT_EQ(Report.GetRecordNumber(), 0);
+    EXPECT_EQ(Pdfinfo(Dir + "/out.pdf", "Pages"), "1");
+}
+
+TEST_F(ReportEngineTest, LengthsAreShownInTheReportsUnitsAndKeepTheirSize) {
+    TQRBand* band = AddBand(TQRBandType::rbDetail, 25.4L, "Detail");
+    auto* label = new TQRLabel(&Report);
+    label->SetParent(band);
+    label->GetSize()->SetLeft(12.7L);
+    label->GetSize()->SetWidth(50.8L);
+    Report.GetPage()->SetLeftMargin(25.4L);
+    Report.SetUnits(TQRUnit::Inches);
+    EXPECT_NEAR(static_cast<double>(band->GetSize()->GetHeight()), 1.0, 1e-15);
+    EXPECT_NEAR(static_cast<double>(label->GetSize()->GetLeft()), 0.5, 1e-15);
+    EXPECT_NEAR(static_cast<double>(label->GetSize()->GetWidth()), 2.0, 1e-15);
+    EXPECT_NEAR(static_cast<double>(Report.GetPage()->GetLeftMargin()), 1.0, 1e-15);
+    EXPECT_NEAR(static_cast<double>(Report.GetPage()->GetWidth()), 100 / 25.4, 1e-15);
+    // On the screen, at 96 pixels per inch: half an inch in, two inches wide.
+    EXPECT_EQ(label->GetLeft(), 48);
+    EXPECT_EQ(label->GetWidth(), 192);
+
+    // Bands print at positions in the report's units.
+    Report.Print();
+    ASSERT_EQ(Log.size(), 1u);
+    EXPECT_NEAR(static_cast<double>(Log[0].X), 1.0, 1e-15);
+    EXPECT_NEAR(static_cast<double>(Log[0].Y), 10 / 25.4, 1e-15);
+}
+
+TEST_F(ReportEngineTest, PixelBoundsAndSizeFollowEachOther) {
+    TQRBand* band = AddBand(TQRBandType::rbDetail, 20, "Detail");
+    auto* label = new TQRLabel(&Report);
+    label->SetParent(band);
+    label->GetSize()->SetLeft(10);
+    label->GetSize()->SetTop(2.5L);
+    EXPECT_EQ(label->GetLeft(), 38);  // 37.795 screen pixels
+    EXPECT_EQ(label->GetTop(), 9);    // 9.449
+    // Pixels set as they already are leave the exact size alone ...
+    label->SetBounds(38, 9, label->GetWidth(), label->GetHeight());
+    EXPECT_EQ(label->GetSize()->GetLeft(), 10);
+    // ... and other pixels give the size they stand for.
+    label->SetLeft(96);
+    EXPECT_NEAR(static_cast<double>(label->GetSize()->GetLeft()), 25.4, 1e-12);
+    EXPECT_EQ(label->GetSize()->GetTop(), 2.5L);
+    EXPECT_THROW(label->GetSize()->SetWidth(-1), EPropertyError);
+    EXPECT_THROW(band->GetSize()->SetHeight(-0.5L), EPropertyError);
+}
+
+TEST_F(ReportEngineTest, TheReportPrinterConvertsToTheNearestPixelEachWayAndIsItsOwn) {
+    TQRPrinter& p = Report.GetQRPrinter();
+    p.SetResolution(100, 50);
+    // 0.127 mm is half a pixel at 100 dpi: halves go to the even pixel.
+    EXPECT_EQ(p.XPos(0.127L), 0);
+    EXPECT_EQ(p.XPos(0.381L), 2);
+    EXPECT_EQ(p.XPos(25.4L), 100);
+    EXPECT_EQ(p.YPos(25.4L), 50);
+    Report.SetUnits(TQRUnit::Inches);
+    EXPECT_EQ(p.XPos(1.5L), 150);
+    EXPECT_EQ(p.YPos(1.5L), 75);
+    EXPECT_EQ(p.XPos(1e30L), 2147483647);  // clamped, never undefined
+    EXPECT_EQ(GetDeviceCaps(p.GetCanvas().Handle(), LOGPIXELSX), 100);
+    EXPECT_EQ(GetDeviceCaps(p.GetCanvas().Handle(), LOGPIXELSY), 50);
+    // Not the process's printer: that one keeps its own settings.
+    EXPECT_NE(&p.GetPrinter(), &Printer());
+    EXPECT_EQ(Printer().GetResolutionX(), 600);
+}
+
+TEST_F(ReportEngineTest, PngPagesAreNamedByTheOutputsPageNumberField) {
+    AddBand(TQRBandType::rbDetail, 80, "Detail");
+    Records(3);
+    Report.GetQRPrinter().SetOutputFile(Dir + "/page-%03d.png");
+    Report.Print();
+    for (const char* name : {"page-001.png", "page-002.png", "page-003.png"})
+        EXPECT_TRUE(fs::exists(Dir + "/" + name)) << name;
+    EXPECT_FALSE(fs::exists(Dir + "/page-004.png"));
+    // A 100 mm page at 72 dpi is 283 pixels square.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, (Dir + "/page-002.png").c_str()));
+    EXPECT_EQ(image.width, 283u);
+    EXPECT_EQ(image.height, 283u);
+    png_image_free(&image);
+
+    Report.GetQRPrinter().SetOutputFile(Dir + "/sheet.png");
+    Report.Print();
+    EXPECT_TRUE(fs::exists(Dir + "/sheet-3.png"));
+
+    // A name the page number cannot be placed in is refused before anything is written.
+    Report.GetQRPrinter().SetOutputFile(Dir + "/page-%s.png");
+    try {
+        Report.Print();
+        ADD_FAILURE() << "printed";
+    } catch (const EReportError& e) {
+        EXPECT_NE(std::string(e.what()).find("one page number as %d or %03d"), std::string::npos)
+            << e.what();
+    }
+    EXPECT_EQ(Report.GetQRPrinter().GetPrinter().PageFileName(7), "");
+    Report.GetQRPrinter().SetOutputFile(Dir + "/100%%-%d.png");
+    EXPECT_EQ(Report.GetQRPrinter().GetPrinter().PageFileName(7), Dir + "/100%-7.png");
+}
+
+TEST_F(ReportEngineTest, ARunThatFailsLeavesNoOutput) {
+    AddBand(TQRBandType::rbDetail, 80, "Detail");
+    // The fourth record holds a character the components cannot hold: the move to it fails.
+    Query = new TSQLiteQuery(&Report);
+    Query->SetDatabaseName(MakeDatabase(
+        Dir, "t.db",
+        "CREATE TABLE t (id INTEGER, name TEXT); INSERT INTO t VALUES (1, 'a'), (2, 'b'), "
+        "(3, 'c'), (4, 'price in \xE2\x82\xAC');"));
+    Query->SetSQL("SELECT id, name FROM t ORDER BY id");
+    Report.SetDataSet(Query);
+    for (const std::string out : {"/out.pdf", "/p-%d.png"}) {
+        Report.GetQRPrinter().SetOutputFile(Dir + out);
+        EXPECT_THROW(Report.Print(), EDatabaseError) << out;
+        EXPECT_FALSE(Report.GetRunning());
+        EXPECT_FALSE(Report.GetQRPrinter().GetPrinting());
+    }
+    // Three pages were done when the fourth record failed; none of them is left.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(Dir)) {
+        ++files;
+        EXPECT_EQ(entry.path().filename(), "t.db");
+    }
+    EXPECT_EQ(files, 1);
+
+    // A data set that cannot open: the error names its database, nothing is written.
+    Query->SetDatabaseName(Dir + "/missing.db");
+    Report.GetQRPrinter().SetOutputFile(Dir + "/out.pdf");
+    try {
+        Report.Print();
+        ADD_FAILURE() << "printed";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.db"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(fs::exists(Dir + "/out.pdf"));
+}
+
+TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
+    struct Case {
+        std::function<void(TQuickRep&)> Make;
+        std::string Message;
+    };
+    const Case cases[] = {
+        {[](TQuickRep& r) { r.GetPage()->SetLeftMargin(60); r.GetPage()->SetRightMargin(40); },
+         "Rep: the margins leave no room on the page"},
+        {[](TQuickRep& r) { r.GetPage()->SetColumns(5); r.GetPage()->SetColumnSpace(20); },
+         "Rep: 5 columns and their spaces are wider than the page between its margins"},
+        {[](TQuickRep& r) { r.GetPage()->SetWidth(0); },
+         "Rep: a Custom paper size needs the page's Width and Length"},
+        {[this](TQuickRep&) {
+             AddBand(TQRBandType::rbPageHeader, 40, "Head");
+             AddBand(TQRBandType::rbPageFooter, 40, "Foot");
+         },
+         "Rep: the page header and footer leave no room on the page"},
+        {[this](TQuickRep&) {
+             AddBand(TQRBandType::rbDetail, 10, "One");
+             AddBand(TQRBandType::rbDetail, 10, "Two");
+         },
+         "Rep: two rbDetail bands, One and Two; a report has one band of each type"},
+    };
+    for (const Case& c : cases) {
+        for (TQRBand* b : Report.Bands()) delete b;
+        TQRPage& page = *Report.GetPage();
+        page.SetWidth(100);
+        page.SetLeftMargin(10);
+        page.SetRightMargin(10);
+        page.SetColumns(1);
+        page.SetColumnSpace(0);
+        c.Make(Report);
+        try {
+            Report.Print();
+            ADD_FAILURE() << "printed: " << c.Message;
+        } catch (const EReportError& e) {
+            EXPECT_EQ(std::string(e.what()), c.Message);
+        }
+        EXPECT_FALSE(fs::exists(Dir + "/out.pdf")) << c.Message;
+    }
+    EXPECT_THROW(Report.GetPage()->SetColumns(0), EPropertyError);
+    EXPECT_THROW(Report.GetPage()->SetTopMargin(-1), EPropertyError);
+}
+
+TEST_F(ReportEngineTest, BandsSitOnReportsAndPrintablesOnBands) {
+    TQRBand band(nullptr);
+    band.SetName("Loose");
+    TForm form(nullptr);
+    try {
+        band.SetParentComponent(&form);
+        ADD_FAILURE();
+    } catch (const EComponentError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "TQRBand Loose can be placed on a report (TQuickRep) only, not on a TForm");
+    }
+    TQRLabel label(nullptr);
+    EXPECT_THROW(label.SetParentComponent(&Report), EComponentError);
+    band.SetParentComponent(&Report);
+    label.SetParentComponent(&band);
+    EXPECT_EQ(label.ParentReport(), &Report);
+    EXPECT_EQ(band.GetParentComponent(), &Report);
+    label.SetParent(nullptr);
+    band.SetParent(nullptr);
+}
+
+// A report built in code, written and read back: every property away from its default
+// survives, the nesting too, and the text is the same byte for byte.
+TEST_F(ReportEngineTest, AReportFileRoundTripsByteForByte) {
+    Report.SetUnits(TQRUnit::Inches);
+    TQRPage& page = *Report.GetPage();
+    page.SetPaperSize(TQRPaperSize::Letter);
+    page.SetOrientation(TPrinterOrientation::poLandscape);
+    page.SetTopMargin(0.5L);
+    page.SetColumns(3);
+    page.SetColumnSpace(0.125L);
+    Records(3);
+    Query->SetName("Items");
+    auto* band = new TQRBand(&Report);
+    band->SetName("Detail");
+    band->SetParent(&Report);
+    band->SetBandType(TQRBandType::rbDetail);
+    band->GetSize()->SetHeight(1.25L);
+    auto* code = new TQRBarcode(&Report);
+    code->SetName("Code");
+    code->SetParent(band);
+    code->GetSize()->SetLeft(0.25L);
+    code->GetSize()->SetTop(0.125L);
+    code->GetSize()->SetWidth(2);
+    code->GetSize()->SetHeight(0.75L);
+    code->SetBarCodeType(TBarCodeType::EAN13);
+    code->SetText("400638133393");
+    code->SetClearZone(false);
+    code->SetBarColor(RGBColor(0, 0, 0x80));
+    code->SetDataSet(Query);
+    code->SetDataField("id");
+    auto* name = new TQRDBText(&Report);
+    name->SetName("Name");
+    name->SetParent(band);
+    name->GetSize()->SetTop(0.9L);
+    name->GetFont()->SetSize(8);
+    name->GetFont()->SetBold(true);
+    name->SetAlignment(TAlignment::taCenter);
+    name->SetDataSet(Query);
+    name->SetDataField("name");
+    auto* foot = new TQRBand(&Report);
+    foot->SetName("Foot");
+    foot->SetParent(&Report);
+    foot->SetBandType(TQRBandType::rbPageFooter);
+    auto* number = new TQRSysData(&Report);
+    number->SetName("Number");
+    number->SetParent(foot);
+    number->SetText("Page ");
+    auto* caption = new TQRLabel(&Report);
+    caption->SetName("Caption");
+    caption->SetParent(foot);
+    caption->SetCaption("Gr\xFC\xDF" "e");  // Latin-1, stored as UTF-8
+
+    const std::string text = ComponentFileText(Report, ReportFileKind, Dir);
+    EXPECT_NE(text.find("\"Gr\xC3\xBC\xC3\x9F" "e\""), std::string::npos);
+    EXPECT_NE(text.find("\"DatabaseName\": \"t.db\""), std::string::npos);
+    auto root = ReadComponentText(text, "r.json", Dir, ReportFileKind, TQuickRep::ClassInfo());
+    EXPECT_EQ(ComponentFileText(*root, ReportFileKind, Dir), text);
+
+    auto& read = static_cast<TQuickRep&>(*root);
+    EXPECT_EQ(read.GetUnits(), TQRUnit::Inches);
+    ASSERT_EQ(read.Bands().size(), 2u);
+    auto* readCode = dynamic_cast<TQRBarcode*>(read.FindComponent("Code"));
+    ASSERT_NE(readCode, nullptr);
+    EXPECT_EQ(readCode->ParentBand(), read.FindComponent("Detail"));
+    EXPECT_EQ(readCode->GetSize()->GetWidth(), 2);
+    EXPECT_EQ(readCode->GetDataSet(), read.FindComponent("Items"));
+    EXPECT_EQ(read.GetDataSet(), read.FindComponent("Items"));
+}
+
+TEST_F(ReportEngineTest, BadReportFilesSayWhereAndWhy) {
+    const std::string head =
+        R"({"barcd": "report", "version": 1, "object": {"class": "TQuickRep", "name": "R",)";
+    struct Case {
+        std::string body;
+        std::string message;
+    };
+    const Case cases[] = {
+        {R"("children": [{"class": "TQRLabel", "name": "L"}]}})",
+         "r.json: /object/children/0/class: TQRLabel L can be placed on a report band (TQRBand) "
+         "only, not on a TQuickRep"},
+        {R"("children": [{"class": "TQRBand", "properties": {"BandType": "rbFooter"}}]}})",
+         "r.json: /object/children/0/properties/BandType: \"rbFooter\" is not a TQRBandType value"},
+        {R"("children": [{"class": "TQRBand", "properties": {"Size": {"Height": -3}}}]}})",
+         "r.json: /object/children/0/properties/Size/Height: a band height cannot be negative"},
+        {R"("properties": {"Page": {"Columns": 0}}}})",
+         "r.json: /object/properties/Page/Columns: 0 is not a number of columns (1 to 100)"},
+        {R"("properties": {"Units": "Furlongs"}}})",
+         "r.json: /object/properties/Units: \"Furlongs\" is not a TQRUnit value"},
+        {R"("properties": {"Page": {"Gutter": 3}}}})",
+         "r.json: /object/properties/Page/Gutter: unknown property \"Gutter\" of TQRPage"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ReadComponentText(head + c.body, "r.json", Dir, ReportFileKind, TQuickRep::ClassInfo());
+            ADD_FAILURE() << "read: " << c.body;
+        } catch (const EFileError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+    }
+    // A form is not a report.
+    EXPECT_THROW(ReadComponentText(R"({"barcd": "report", "version": 1,
+                                       "object": {"class": "TForm"}})",
+                                   "r.json", Dir, ReportFileKind, TQuickRep::ClassInfo()),
+                 EFileError);
+}
+
+TEST_F(ReportEngineTest, TheDesignViewShowsThePageAtTheScreensResolution) {
+    Screen.SetPixelsPerInch(300);
+    TQRBand* band = AddBand(TQRBandType::rbDetail, 30, "Detail");
+    auto* code = new TQRBarcode(&Report);
+    code->SetParent(band);
+    code->SetBarCodeType(TBarCodeType::EAN13);
+    code->SetText("400638133393");
+    code->GetSize()->SetLeft(5);
+    code->GetSize()->SetTop(3);
+    code->GetSize()->SetWidth(50);
+    code->GetSize()->SetHeight(22);
+    const std::string png = Dir + "/design.png";
+    Report.SaveDesignToPng(png);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, png.c_str()));
+    EXPECT_EQ(image.width, 1181u);  // 100 mm at 300 dpi
+    EXPECT_EQ(image.height, 1181u);
+    png_image_free(&image);
+    // The element painted itself, in design mode, at the screen's resolution.
+    EXPECT_EQ(RunCommand("zbarimg --quiet --raw -Sdisable -Sean13.enable " + ShellQuote(png)).Out,
+              "4006381333931\n");
+    EXPECT_EQ(code->DrawArea().DrawWidth, 591);
+    // Afterwards the report is as it was.
+    EXPECT_FALSE(Report.IsDesigning());
+    EXPECT_EQ(Report.GetParent(), nullptr);
+}
+
+// Each report prints through a printer of its own: two runs on two threads at once give what
+// one run alone gives.
+TEST_F(ReportEngineTest, ReportsRunSideBySideOnThreads) {
+    fs::create_directories(Dir + "/examples");
+    fs::create_directories(Dir + "/out");
+    fs::copy_file(ExampleFile("labels-a4.json"), Dir + "/examples/labels-a4.json");
+    MakeSampleDatabase(Dir + "/out");
+    auto run = [this](const std::string& pdf) {
+        auto root = ReadComponentFile(Dir + "/examples/labels-a4.json", ReportFileKind,
+                                      TQuickRep::ClassInfo());
+        auto& report = static_cast<TQuickRep&>(*root);
+        report.GetQRPrinter().SetResolution(300);
+        report.GetQRPrinter().SetOutputFile(pdf);
+        report.Print();
+    };
+    run(Dir + "/alone.pdf");
+    std::thread first([&] { run(Dir + "/first.pdf"); });
+    std::thread second([&] { run(Dir + "/second.pdf"); });
+    first.join();
+    second.join();
+    auto text = [](const std::string& pdf) {
+        return RunCommand("pdftotext -layout " + ShellQuote(pdf) + " -").Out;
+    };
+    const std::string alone = text(Dir + "/alone.pdf");
+    EXPECT_NE(alone.find("Salted Crème fraîche 200 g"), std::string::npos);
+    EXPECT_EQ(text(Dir + "/first.pdf"), alone);
+    EXPECT_EQ(text(Dir + "/second.pdf"), alone);
+    EXPECT_EQ(Pdfinfo(Dir + "/second.pdf", "Pages"), "9");
+    const std::string zbar = "zbarimg --nodbus --quiet --raw -Sdisable -Sean13.enable ";
+    ASSERT_EQ(RunCommand("pdftoppm -r 300 -gray -f 9 -l 9 -singlefile " +
+                         ShellQuote(Dir + "/second.pdf") + " " + ShellQuote(Dir + "/last"))
+                  .ExitCode,
+              0);
+    const std::string codes = RunCommand(zbar + ShellQuote(Dir + "/last.pgm")).Out;
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), '\n'), 20) << codes;
+}
+
+}  // namespace
