@@ -103,7 +103,9 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
     prepared.Type = *symbol.TypeChoice;
     if (!data.Given()) {
         const bool gs1 = symbol.Gs1Opt && symbol.Gs1Opt->count() > 0;
-        if (!gs1 && (!symbol.TextOpt || symbol.TextOpt->count() == 0))
+        const TBarCodeType t = prepared.Type.Type;
+        const bool fim = t == TBarCodeType::FIMA || t == TBarCodeType::FIMB || t == TBarCodeType::FIMC;
+        if (!gs1 && !fim && (!symbol.TextOpt || symbol.TextOpt->count() == 0))
             throw EUsage("--text: give the text to encode, or take it from --db or --csv");
         prepared.Given = symbol.GivenText();
         if (prepared.Type.Upca && !UpcaAsEan13(prepared.Given))

@@ -19,7 +19,8 @@ using namespace barcd::cli;
 int main(int argc, char** argv) {
     InstallOutputCleanupOnSignals();
     CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
-                 "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do."};
+                 "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do.",
+                 "barcd"};
     app.set_version_flag("--version", "barcd " BARCD_VERSION);
     app.require_subcommand(1);
     app.footer(
