@@ -109,8 +109,7 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
             throw EUsage("--text: give the text to encode, or take it from --db or --csv");
         prepared.Given = symbol.GivenText();
         if (prepared.Type.Upca && !UpcaAsEan13(prepared.Given))
-            prepared.HostProblem = "UPC-A needs 11 or 12 digits, not " +
-                                   std::to_string(prepared.Given.size());
+            prepared.HostProblem = UpcaLengthProblem(prepared.Given.size());
         prepared.Control = MakeBarcode(symbol);
         return prepared;
     }
@@ -124,9 +123,10 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
 }
 
 std::string CompleteBoundUpca(TPrintBarcode& control, const std::string& value) {
-    if (value.size() > 12)
-        return "UPC-A needs 11 or 12 digits, not " + std::to_string(value.size());
-    if (value.size() == 12) control.SetText("0" + value);
+    if (value.size() < 12) return {};  // padded as an EAN13 is: "0" and 11 digits
+    auto ean = UpcaAsEan13(value);
+    if (!ean) return UpcaLengthProblem(value.size());
+    control.SetText(*ean);
     return {};
 }
 

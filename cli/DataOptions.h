@@ -77,8 +77,8 @@ struct TPreparedBarcode {
 TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data);
 
 // A bound UPCA control after its data changed: the binding padded the value as an EAN13's
-// to 12 digits; a 12-digit UPC-A number gets its leading 0 here. The reason when the value
-// is too long for UPC-A, else empty.
+// to 12 digits; a 12-digit UPC-A number gets its leading 0 here (13 digits beginning with 0
+// are its EAN-13 form). The reason when the value cannot be a UPC-A number, else empty.
 std::string CompleteBoundUpca(TPrintBarcode& control, const std::string& value);
 
 }  // namespace barcd::cli

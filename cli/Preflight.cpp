@@ -56,7 +56,7 @@ std::string PostNetLength(TBarCodeType t, std::size_t n) {
 }
 
 std::string WrongLength(const TTypeChoice& type, std::size_t n) {
-    if (type.Upca) return "UPC-A needs 11 or 12 digits, not " + Count(n == 0 ? 0 : n - 1);
+    if (type.Upca) return "UPC-A needs 11 or 12 digits (or 13 beginning with 0), not " + Count(n);
     switch (type.Type) {
         case TBarCodeType::EAN13: return "EAN-13 needs 12 or 13 digits, not " + Count(n);
         case TBarCodeType::EAN8: return "EAN-8 needs 7 or 8 digits, not " + Count(n);

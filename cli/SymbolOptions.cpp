@@ -139,8 +139,13 @@ std::string TSymbolOptions::GivenText() const {
 }
 
 std::optional<std::string> UpcaAsEan13(const std::string& text) {
-    if (text.size() != 11 && text.size() != 12) return std::nullopt;
-    return "0" + text;
+    if (text.size() == 11 || text.size() == 12) return "0" + text;
+    if (text.size() == 13 && text.front() == '0') return text;  // written as its EAN-13 already
+    return std::nullopt;
+}
+
+std::string UpcaLengthProblem(std::size_t length) {
+    return "UPC-A needs 11 or 12 digits (or 13 beginning with 0), not " + std::to_string(length);
 }
 
 std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource* dataSource,

@@ -76,8 +76,10 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& options, TTypeC
                                            TDataSource* dataSource, const std::string& dataField);
 
 // A UPC-A number as the EAN-13 text the components draw it from: "0" and its 11 digits (the
-// check digit is appended) or its 12. None for another length.
+// check digit is appended) or its 12; 13 digits beginning with 0 are that text already. None
+// for another length.
 std::optional<std::string> UpcaAsEan13(const std::string& text);
+std::string UpcaLengthProblem(std::size_t length);
 
 // Options the type ignores, and a magnification clamped or ignored, each one line naming
 // the option and the value used. bc is the control the options configured.

@@ -69,7 +69,8 @@ std::string TypeChoiceList() {
 
 std::string AcceptedTexts(const TTypeChoice& type) {
     if (type.Upca)
-        return "11 digits (check digit appended) or 12; drawn as EAN13 with a leading 0";
+        return "11 digits (check digit appended) or 12, drawn as EAN13 with a leading 0 "
+               "(13 beginning with 0 as they are)";
     switch (type.Type) {
         case TBarCodeType::Code39:
             return "digits, A-Z, space and - . $ / + %; no check character added";

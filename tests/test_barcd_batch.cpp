@@ -16,6 +16,7 @@
 #include <map>
 #include <thread>
 
+#include "cli/FileNames.h"
 #include "platform/data/SQLiteDataSets.h"
 #include "symbology/CheckDigit.h"
 #include "tests/support/DataFixtures.h"
@@ -58,6 +59,18 @@ std::string AsDrawn(std::string code, const std::string& type) {
     if (code.size() == 12) code += Mod10CheckCharacter(code, 1, 3);
     if (code.size() == 7) code += Mod10CheckCharacter(code, 3, 1);
     return code;
+}
+
+TEST(BarcdNamePatternTest, BracesNameFieldsAndDoubledBracesStandForThemselves) {
+    const cli::TNamePattern pattern("{{{id}}}-{#}-{code}{id}.png");
+    EXPECT_EQ(pattern.Fields(), (std::vector<std::string>{"id", "code"}));
+    const std::map<std::string, std::string> record = {{"id", "42"}, {"code", "a/b"}};
+    EXPECT_EQ(pattern.NameFor(7, [&](const std::string& f) { return record.at(f); }),
+              "{42}-7-a_b42.png");
+    // A name that would start with a dot does not.
+    EXPECT_EQ(cli::TNamePattern("{code}.png").NameFor(1, [](const std::string&) {
+        return std::string(".x");
+    }), "_x.png");
 }
 
 class BarcdBatchTest : public ::testing::Test {

@@ -33,7 +33,9 @@ TEST(BarcdCheckTest, GoodAndBadRecordsOfACsvFile) {
                                       "13,03600029145,UPCA\n"
                                       "14,036000291453,UPCA\n"
                                       "15," + Long + ",Code39\n"
-                                      "16,7,EAN8\n");
+                                      "16,7,EAN8\n"
+                                      "17,1036000291452,UPCA\n"
+                                      "18,0036000291452,UPCA\n");
     auto r = RunBarcd("check --csv " + ShellQuote(csv) +
                       " --field code --type-field type --width 300 --dpi 300");
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
@@ -54,7 +56,8 @@ TEST(BarcdCheckTest, GoodAndBadRecordsOfACsvFile) {
               "not in Latin-1\n"
               "14: 036000291453: check digit 3 does not match the computed 2\n"
               "15: " + Long + ": does not fit 937 pixels at 300 dpi: it needs 1084\n"
-              "16 records: 5 can be drawn, 11 cannot\n");
+              "17: 1036000291452: UPC-A needs 11 or 12 digits (or 13 beginning with 0), not 13\n"
+              "18 records: 6 can be drawn, 12 cannot\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
         << "nothing but the CSV file";
 }

@@ -249,7 +249,7 @@ TEST(BarcdRenderTruthTest, VectorFilesDefaultTo1200DpiAndImagesTo96) {
 
 TEST(BarcdRenderTruthTest, UpcAIsAnEan13WithALeadingZero) {
     const std::string dir = TempDir("truth-upca");
-    for (const std::string text : {"03600029145", "036000291452"}) {
+    for (const std::string text : {"03600029145", "036000291452", "0036000291452"}) {
         auto r = RunBarcd("render --type UPCA --text " + text + " --dpi 300 -o " + dir + "/u.png");
         ASSERT_EQ(r.ExitCode, 0) << r.Err;
         auto zbar = DecodeWithZbar(dir + "/u.png");
@@ -261,7 +261,8 @@ TEST(BarcdRenderTruthTest, UpcAIsAnEan13WithALeadingZero) {
     }
     auto r = RunBarcd("render --type upc-a --text 12345 -o " + dir + "/x.png");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, "barcd: no symbol drawn: UPC-A needs 11 or 12 digits, not 5\n");
+    EXPECT_EQ(r.Err, "barcd: no symbol drawn: UPC-A needs 11 or 12 digits (or 13 beginning "
+                     "with 0), not 5\n");
     EXPECT_FALSE(fs::exists(dir + "/x.png"));
 }
 
