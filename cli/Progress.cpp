@@ -38,10 +38,11 @@ void TProgress::Step() {
     DrawBar(false);
 }
 
-void TProgress::Print(const std::string& line) {
+void TProgress::Print(const std::string& line, bool toOutput) {
     std::lock_guard guard(Lock);
     ClearBar();
-    std::cerr << line << "\n";
+    if (toOutput) std::cout << line << "\n" << std::flush;
+    else std::cerr << line << "\n";
     DrawBar(true);
 }
 

@@ -18,8 +18,9 @@ public:
 
     // One more record done.
     void Step();
-    // A line for people (without its newline), printed above the bar.
-    void Print(const std::string& line);
+    // A line for people (without its newline), printed above the bar: on standard error,
+    // or on standard output (a report) when toOutput.
+    void Print(const std::string& line, bool toOutput = false);
     // Clears the bar and, unless quiet, prints the summary (without its newline) with the
     // time taken and the rate.
     void Finish(const std::string& summary);

@@ -342,10 +342,7 @@ private:
             case TOutcome::Failed: ++Failed; break;
             case TOutcome::Clean: ++Clean; break;
         }
-        for (const auto& line : r.Lines) {
-            if (Batch) Progress->Print(line);
-            else std::cout << line << "\n";
-        }
+        for (const auto& line : r.Lines) Progress->Print(line, !Batch);
     }
 
     int Finish() {
@@ -361,8 +358,9 @@ private:
             Progress->Finish(summary);
             return Failed > 0 ? ExitFailed : ExitDone;
         }
-        std::cout << records(count) << ": " << Clean << " can be drawn, " << Failed << " cannot\n"
-                  << std::flush;
+        Progress->Print(records(count) + ": " + std::to_string(Clean) + " can be drawn, " +
+                            std::to_string(Failed) + " cannot",
+                        true);
         Progress->Finish("checked " + records(count));
         return Failed > 0 ? ExitFailed : ExitDone;
     }
