@@ -220,7 +220,7 @@ private:
         std::vector<std::string> lines;
         for (const TTypeChoice& type : types) {
             auto bc = MakeBarcode(O.Symbol, type, "", nullptr, "");
-            for (const auto& w : IgnoredOptionWarnings(O.Symbol, type, *bc))
+            for (const auto& w : IgnoredOptionWarnings(O.Symbol, type, *bc, Dpi))
                 lines.push_back(O.Symbol.TypeChoice ? w : type.Name() + ": " + w);
         }
         const bool strict = Batch && O.Strict;

@@ -45,7 +45,7 @@ struct TRenderRun {
         const std::string caption = Look.CaptionFor(prepared.Data.get());
 
         std::vector<std::string> warnings =
-            IgnoredOptionWarnings(Symbol, prepared.Type, bc);
+            IgnoredOptionWarnings(Symbol, prepared.Type, bc, Symbol.OwnCanvas ? Symbol.ScreenDpi : dpi);
         if (!prepared.HostProblem.empty()) {
             std::cerr << "barcd: no symbol drawn: " << prepared.HostProblem << "\n";
             return ExitFailed;

@@ -201,7 +201,7 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TTypeChoice 
 }
 
 std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeChoice type,
-                                               const TPrintBarcode& bc) {
+                                               const TPrintBarcode& bc, int dpi) {
     std::vector<std::string> out;
     const TBarCodeType t = type.Type;
     const std::string name = type.Name();
@@ -211,11 +211,14 @@ std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeCho
     const bool sizeFromResolution = fixedSize || code128 || (ean && bc.GetAutoSizing());
 
     if (sizeFromResolution) {
+        const std::string used = "--dpi " + std::to_string(dpi);
         const std::string why =
-            fixedSize ? name + " has a fixed size at --dpi"
-            : code128 ? name + " takes its size from --dpi and --magnification"
-                      : name + " takes its size from --dpi and --magnification "
-                               "(--no-auto-sizing fits it into --width)";
+            fixedSize ? name + " has a fixed size at " + used
+            : code128 ? name + " takes its size from " + used + " and --magnification " +
+                            Number(bc.GetMagnification())
+                      : name + " takes its size from " + used + " and --magnification " +
+                            Number(bc.GetMagnification()) +
+                            " (--no-auto-sizing fits it into --width)";
         const std::pair<const char*, const std::string*> sizes[] = {
             {"--width", &o.WidthText}, {"--width-in", &o.WidthInText},
             {"--height", &o.HeightText}, {"--height-in", &o.HeightInText}};

@@ -82,8 +82,9 @@ std::optional<std::string> UpcaAsEan13(const std::string& text);
 std::string UpcaLengthProblem(std::size_t length);
 
 // Options the type ignores, and a magnification clamped or ignored, each one line naming
-// the option and the value used. bc is the control the options configured.
+// the option and the value used. bc is the control the options configured, dpi the
+// resolution it is drawn at.
 std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& options, TTypeChoice type,
-                                               const TPrintBarcode& bc);
+                                               const TPrintBarcode& bc, int dpi);
 
 }  // namespace barcd::cli

@@ -147,10 +147,10 @@ TEST(BarcdRenderTruthTest, TextsDrawnAsTheySayGiveNoWarning) {
 TEST(BarcdRenderTruthTest, OptionsTheTypeIgnoresAreNamedWithTheValueUsed) {
     const std::string dir = TempDir("truth-options");
     const TLossy cases[] = {
-        {"--type Code128 --text ABC --width-in 2",
-         "--width-in is ignored: Code128 takes its size from --dpi and --magnification"},
-        {"--type EAN13 --text 400638133393 --width 500",
-         "--width is ignored: EAN13 takes its size from --dpi and --magnification"},
+        {"--type Code128 --text ABC --width-in 2 --magnification 0.5",
+         "--width-in is ignored: Code128 takes its size from --dpi 96 and --magnification 0.5"},
+        {"--type EAN13 --text 400638133393 --width 500 --dpi 300",
+         "--width is ignored: EAN13 takes its size from --dpi 300 and --magnification 1"},
         {"--type Code39 --text ABC --width 300 --magnification 1.5",
          "--magnification is ignored: Code39 has no magnification"},
         {"--type EAN13 --text 400638133393 --magnification 3",
@@ -159,7 +159,8 @@ TEST(BarcdRenderTruthTest, OptionsTheTypeIgnoresAreNamedWithTheValueUsed) {
          "--magnification 0.1 is clamped to 0.2: Code128 takes 0.2 to 1.25"},
         {"--type EAN13 --text 400638133393 --no-auto-sizing --width 300 --magnification 1.5",
          "--magnification is ignored: with --no-auto-sizing EAN13 is fitted"},
-        {"--type PostnetZip --text 12345 --height 80", "--height is ignored: PostnetZip has a fixed size"},
+        {"--type PostnetZip --text 12345 --height 80 --dpi 600",
+         "--height is ignored: PostnetZip has a fixed size at --dpi 600"},
     };
     for (const auto& c : cases) {
         auto r = RunBarcd("render " + c.Args + " -o " + dir + "/o.png");
