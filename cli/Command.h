@@ -15,7 +15,8 @@ inline constexpr int ExitUsage = 2;
 
 struct TCommand {
     CLI::App* App = nullptr;
-    std::function<int()> Run;  // may throw EUsage, EPropertyError, EDatabaseError, EFileError
+    std::function<int()> Run;  // may throw EUsage, EFailed, EPropertyError, EDatabaseError,
+                               // EFileError
 };
 
 // Each adds its subcommand to app; the options live as long as the returned command.
@@ -24,6 +25,9 @@ TCommand AddExplainCommand(CLI::App& app);
 TCommand AddFormCommand(CLI::App& app);
 TCommand AddDesignCommand(CLI::App& app);
 TCommand AddReportCommand(CLI::App& app);
+TCommand AddBatchCommand(CLI::App& app);
+TCommand AddCheckCommand(CLI::App& app);
+TCommand AddTypesCommand(CLI::App& app);
 
 // The classes files can create: the host's controls and data sets, and the components.
 void RegisterFileClasses();

@@ -7,9 +7,9 @@
 
 namespace barcd::cli {
 
-void TDataOptions::AddTo(CLI::App& c, CLI::Option* text) {
-    DatabaseOpt = c.add_option("--db", Database, "SQLite database to take the text from")
-                      ->excludes(text);
+void TDataOptions::AddTo(CLI::App& c, CLI::Option* text, bool withRecord) {
+    DatabaseOpt = c.add_option("--db", Database, "SQLite database to take the text from");
+    if (text) DatabaseOpt->excludes(text);
     auto* sql = c.add_option("--sql", SQL, "With --db: one SELECT statement (:name parameters)")
                     ->needs(DatabaseOpt);
     auto* table = c.add_option("--table", Table, "With --db: a table instead of --sql")
@@ -18,12 +18,15 @@ void TDataOptions::AddTo(CLI::App& c, CLI::Option* text) {
     c.add_option("--param", Params, "With --sql: NAME=VALUE for the parameter :NAME (repeatable)")
         ->needs(sql);
     CSVOpt = c.add_option("--csv", CSVFile, "CSV file (header row first) to take the text from")
-                 ->excludes(text)
                  ->excludes(DatabaseOpt);
-    FieldOpt = c.add_option("--field", Field, "With --db or --csv: the field holding the text")
-                   ->excludes(text);
-    c.add_option("--record", RecordText, "With --db or --csv: the record to draw, from 1")
-        ->capture_default_str();
+    FieldOpt = c.add_option("--field", Field, "With --db or --csv: the field holding the text");
+    if (text) {
+        CSVOpt->excludes(text);
+        FieldOpt->excludes(text);
+    }
+    if (withRecord)
+        c.add_option("--record", RecordText, "With --db or --csv: the record to draw, from 1")
+            ->capture_default_str();
     (void)table;
 }
 
@@ -58,14 +61,22 @@ TBoundData::TBoundData(const TDataOptions& o) : Options(o) {
         open.Params.emplace_back(p.substr(0, eq), p.substr(eq + 1));
     }
     DataSet = OpenDataSetFromOptions(open);
-    if (!DataSet->FindField(o.Field)) {
-        std::string names;
-        for (const auto& f : DataSet->GetFields()) names += (names.empty() ? "" : ", ") + f->GetFieldName();
-        throw EUsage("--field: " + DataSet->Describe() + " has no field \"" + o.Field +
-                     "\"; its fields are " + (names.empty() ? "none" : names));
-    }
+    NeedField("--field", o.Field);
     DataSource = std::make_unique<TDataSource>(nullptr);
     DataSource->SetDataSet(DataSet.get());
+}
+
+void TBoundData::NeedField(const std::string& option, const std::string& field) const {
+    if (DataSet->FindField(field)) return;
+    std::string names;
+    for (const auto& f : DataSet->GetFields()) names += (names.empty() ? "" : ", ") + f->GetFieldName();
+    throw EUsage(option + ": " + DataSet->Describe() + " has no field \"" + field +
+                 "\"; its fields are " + (names.empty() ? "none" : names));
+}
+
+std::string TBoundData::Value(const std::string& field) const {
+    NeedField("--field", field);
+    return DataSet->FieldByName(field).GetAsString();
 }
 
 TBoundData::~TBoundData() {
@@ -89,16 +100,34 @@ TPreparedBarcode::~TPreparedBarcode() = default;
 TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data) {
     data.Check();
     TPreparedBarcode prepared;
+    prepared.Type = *symbol.TypeChoice;
     if (!data.Given()) {
-        if (!symbol.TextOpt || symbol.TextOpt->count() == 0)
+        const bool gs1 = symbol.Gs1Opt && symbol.Gs1Opt->count() > 0;
+        const TBarCodeType t = prepared.Type.Type;
+        const bool fim = t == TBarCodeType::FIMA || t == TBarCodeType::FIMB || t == TBarCodeType::FIMC;
+        if (!gs1 && !fim && (!symbol.TextOpt || symbol.TextOpt->count() == 0))
             throw EUsage("--text: give the text to encode, or take it from --db or --csv");
+        prepared.Given = symbol.GivenText();
+        if (prepared.Type.Upca && !UpcaAsEan13(prepared.Given))
+            prepared.HostProblem = UpcaLengthProblem(prepared.Given.size());
         prepared.Control = MakeBarcode(symbol);
         return prepared;
     }
     prepared.Data = std::make_unique<TBoundData>(data);
     prepared.Control = MakeBarcode(symbol, &prepared.Data->Source(), data.Field);
     prepared.Data->MoveToRecord();
+    prepared.Given = prepared.Data->Value(data.Field);
+    if (prepared.Type.Upca)
+        prepared.HostProblem = CompleteBoundUpca(*prepared.Control, prepared.Given);
     return prepared;
+}
+
+std::string CompleteBoundUpca(TPrintBarcode& control, const std::string& value) {
+    if (value.size() < 12) return {};  // padded as an EAN13 is: "0" and 11 digits
+    auto ean = UpcaAsEan13(value);
+    if (!ean) return UpcaLengthProblem(value.size());
+    control.SetText(*ean);
+    return {};
 }
 
 }  // namespace barcd::cli

@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Barcd4/PrintBarcode.h"
+#include "cli/TypeNames.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 
@@ -26,8 +27,9 @@ struct TDataOptions {
     CLI::Option* CSVOpt = nullptr;
     CLI::Option* FieldOpt = nullptr;
 
-    // The data options, each excluding textOption.
-    void AddTo(CLI::App& command, CLI::Option* textOption);
+    // The data options, each excluding textOption (when there is one); --record only for
+    // commands that draw one record.
+    void AddTo(CLI::App& command, CLI::Option* textOption, bool withRecord = true);
     bool Given() const { return !Database.empty() || !CSVFile.empty(); }
     // EUsage for options that do not go together or a record number that is not one.
     void Check() const;
@@ -41,6 +43,12 @@ public:
     explicit TBoundData(const TDataOptions& options);
     ~TBoundData();
     TDataSource& Source() { return *DataSource; }
+    TDataSet& Data() { return *DataSet; }
+    // The current record's value of a field, Latin-1; EUsage naming the fields there are
+    // when the data set has no such field (option names the option that asked for it).
+    std::string Value(const std::string& field) const;
+    // EUsage naming the option and the fields there are when there is no such field.
+    void NeedField(const std::string& option, const std::string& field) const;
     // Moves to the record asked for; EDatabaseError naming the count when there is none.
     void MoveToRecord();
 
@@ -57,6 +65,9 @@ struct TSymbolOptions;
 struct TPreparedBarcode {
     std::unique_ptr<TBoundData> Data;
     std::unique_ptr<TPrintBarcode> Control;
+    TTypeChoice Type;
+    std::string Given;        // the text as given or as the field holds it, Latin-1
+    std::string HostProblem;  // why barcd will not draw it (a UPC-A number of the wrong length)
     TPreparedBarcode() = default;
     TPreparedBarcode(TPreparedBarcode&&) = default;
     ~TPreparedBarcode();
@@ -64,5 +75,10 @@ struct TPreparedBarcode {
 
 // Text and data exclude each other, and one of them is needed (EUsage otherwise).
 TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data);
+
+// A bound UPCA control after its data changed: the binding padded the value as an EAN13's
+// to 12 digits; a 12-digit UPC-A number gets its leading 0 here (13 digits beginning with 0
+// are its EAN-13 form). The reason when the value cannot be a UPC-A number, else empty.
+std::string CompleteBoundUpca(TPrintBarcode& control, const std::string& value);
 
 }  // namespace barcd::cli

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/Screen.h"
+#include "platform/core/Rounding.h"
 
 namespace barcd::cli {
 
@@ -14,10 +15,16 @@ constexpr int UnboundedExtent = 1 << 28;
 TDrawing DrawOnCanvas(TPrintBarcode& bc, int dpi) {
     TDrawing d;
     d.PixelsPerInch = dpi;
+    d.Background = bc.GetColor();
     d.Recording = std::make_unique<TRecordingDevice>(UnboundedExtent, UnboundedExtent, dpi, dpi);
     TCanvas canvas(d.Recording.get());
+    // What a host's canvas holds before it asks for a symbol: routines that paint with the
+    // brush or write with the font as they find them then draw in the control's colours.
+    canvas.Brush.Color = bc.GetColor();
+    canvas.Font.Color = bc.GetBarColor();
     bc.SetBounds(0, 0, bc.GetWidth(), bc.GetHeight());
     bc.DrawBarCode(&canvas, dpi, d.Report);
+    d.AreaWidth = bc.DrawArea().DrawWidth;
     d.ControlOps = d.Recording->Ops();
     d.Crop = d.Recording->DrawnBounds();
     return d;
@@ -27,6 +34,7 @@ TDrawing PaintOnOwnCanvas(TPrintBarcode& bc) {
     TDrawing d;
     const int ppi = Screen.GetPixelsPerInch();
     d.PixelsPerInch = ppi;
+    d.Background = bc.GetColor();
     TForm form(nullptr);
     bc.SetBounds(0, 0, bc.GetWidth(), bc.GetHeight());
     bc.SetParent(&form);
@@ -47,9 +55,39 @@ TDrawing PaintOnOwnCanvas(TPrintBarcode& bc) {
     TRecordingDevice scratch(form.GetWidth(), form.GetHeight(), ppi, ppi);
     form.SetSurface(&scratch);
     bc.DrawBarCode(&bc, 0, d.Report);
+    d.AreaWidth = bc.DrawArea().DrawWidth;
     d.Crop = bc.BoundsRect();
     bc.SetParent(nullptr);
     return d;
+}
+
+void AddCaption(TDrawing& d, const std::string& caption, TColor color) {
+    if (caption.empty() || d.Crop.IsEmpty()) return;
+    const int ppi = d.PixelsPerInch;
+    TFont font;
+    font.Name = "Liberation Sans";
+    font.Height = std::max(8, RoundToInt(ppi * 0.14));  // a 10-point line
+    font.Color = color;
+    TCanvas measure(d.Recording.get());
+    measure.Font = font;
+    const TSize extent = measure.TextExtent(caption);
+    const TRect symbol = d.Crop;
+    const int gap = std::max(1, RoundToInt(ppi * 0.03));
+    std::int64_t x = symbol.Left + (std::int64_t{symbol.Width()} - extent.Width) / 2;
+    // A caption wider than the symbol would start left of the recording: move the symbol.
+    if (x < 0) {
+        auto moved = std::make_unique<TRecordingDevice>(UnboundedExtent, UnboundedExtent, ppi, ppi);
+        const int dx = static_cast<int>(-x);
+        d.Recording->ReplayOn(*moved, dx, 0);
+        d.Recording = std::move(moved);
+        x = 0;
+    }
+    TCanvas canvas(d.Recording.get());
+    canvas.Font = font;
+    canvas.Brush.Color = d.Background;
+    canvas.Brush.Style = d.FillBackground ? TBrushStyle::bsSolid : TBrushStyle::bsClear;
+    canvas.TextOut(static_cast<int>(x), ClampedAdd(symbol.Bottom, gap), caption);
+    d.Crop = d.Recording->DrawnBounds();
 }
 
 }  // namespace barcd::cli

@@ -2,6 +2,7 @@
 // One symbol drawn onto a recording, either through DrawBarCode on a canvas at the output's
 // resolution or painted by the control on its own canvas, as a form shows it.
 #include <memory>
+#include <string>
 
 #include "Barcd4/PrintBarcode.h"
 #include "platform/graphics/RecordingDevice.h"
@@ -14,12 +15,21 @@ struct TDrawing {
     std::vector<TRecordedOp> ControlOps;          // what the control itself drew
     TRect Crop;                                   // the output's area on the recording
     int PixelsPerInch = 96;                       // the output's resolution
+    int AreaWidth = 0;                            // the drawing area's width, device pixels
     TDrawReport Report;
+    // The page under the symbol: filled with this colour unless it is to stay transparent.
+    TColor Background = clWhite;
+    bool FillBackground = true;
 };
 
-// Draws bc at dpi on a canvas of its own, from Left = Top = 0.
+// Draws bc at dpi on a canvas of its own, from Left = Top = 0, prepared as a host prepares
+// one: the brush in the control's colour and the font in its bar colour.
 TDrawing DrawOnCanvas(TPrintBarcode& bc, int dpi);
 // Puts bc on a form at (0, 0) and paints it until its size stays put.
 TDrawing PaintOnOwnCanvas(TPrintBarcode& bc);
+
+// A human-readable line (Latin-1) centred under what is drawn, in the given colours: the
+// host's text, not the component's. The output's area grows to hold it.
+void AddCaption(TDrawing& drawing, const std::string& caption, TColor color);
 
 }  // namespace barcd::cli

@@ -82,6 +82,7 @@ TCommand AddFormCommand(CLI::App& app) {
         ->capture_default_str();
     c->add_option("--screen-dpi", run->ScreenDpiText, "Resolution of the screen (5-4800)")
         ->capture_default_str();
+    c->footer("Example:\n  barcd form examples/label-form.json --record 3 -o label.png");
     return {c, [run] { return run->Run(); }};
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "platform/graphics/CairoDevice.h"
 #include "platform/core/Rounding.h"
@@ -19,6 +20,36 @@ std::optional<TOutputFormat> FormatOfPath(const std::string& path) {
     if (ext == "svg") return TOutputFormat::Svg;
     if (ext == "pdf") return TOutputFormat::Pdf;
     return std::nullopt;
+}
+
+std::string NumberSvgSurfaces(const std::string& svg) {
+    // Cairo names an SVG's groups after surfaces counted across the whole process, so the
+    // same drawing would differ by what was drawn before it (and on which thread). Names
+    // are given anew in order of appearance, ids and references (#surfaceN) alike.
+    static const std::string Name = "surface";
+    std::map<std::string, std::string> renamed;
+    std::string out;
+    out.reserve(svg.size());
+    std::size_t at = 0;
+    for (std::size_t hit = svg.find(Name); hit != std::string::npos; hit = svg.find(Name, at)) {
+        std::size_t end = hit + Name.size();
+        while (end < svg.size() && std::isdigit(static_cast<unsigned char>(svg[end]))) ++end;
+        const bool named = end > hit + Name.size() &&
+                           ((hit >= 4 && svg.compare(hit - 4, 4, "id=\"") == 0) ||
+                            (hit >= 1 && svg[hit - 1] == '#'));
+        if (!named) {
+            out.append(svg, at, end - at);
+            at = end;
+            continue;
+        }
+        out.append(svg, at, hit + Name.size() - at);
+        const std::string number = svg.substr(hit + Name.size(), end - hit - Name.size());
+        auto [it, fresh] = renamed.emplace(number, std::to_string(renamed.size() + 1));
+        out += it->second;
+        at = end;
+    }
+    out.append(svg, at, std::string::npos);
+    return out;
 }
 
 bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat format,
@@ -39,18 +70,38 @@ bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat form
         const int width = static_cast<int>(std::min<std::int64_t>(crop.Width(), Int32Max));
         const int height = static_cast<int>(std::min<std::int64_t>(crop.Height(), Int32Max));
         if (format == TOutputFormat::Png) {
-            TImageDevice image(width, height, ppi, ppi);
+            // PNG files are opaque: the image starts in the page's colour.
+            TImageDevice image(width, height, ppi, ppi, d.Background);
             d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
             if (!image.SavePng(*out, error)) return false;
         } else {
-            auto kind = format == TOutputFormat::Pdf ? TVectorDevice::TFormat::Pdf
-                                                     : TVectorDevice::TFormat::Svg;
-            TVectorDevice vector(kind, *out, width, height, ppi, ppi);
+            const bool svg = format == TOutputFormat::Svg;
+            auto kind = svg ? TVectorDevice::TFormat::Svg : TVectorDevice::TFormat::Pdf;
+            // SVG goes through memory, where its ids are made the document's own.
+            TMemorySink memory;
+            TByteSink& sink = svg ? static_cast<TByteSink&>(memory) : *out;
+            TVectorDevice vector(kind, sink, width, height, ppi, ppi);
+            if (d.FillBackground) {
+                const TRect page{0, 0, width, height};
+                TPen pen;
+                pen.Color = d.Background;
+                TBrush brush;
+                brush.Color = d.Background;
+                vector.Rectangle(page, pen, brush, page);
+            }
             d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
             if (!vector.Finish(error)) {
                 if (error && error->find(path) == std::string::npos)
                     *error = "cannot write " + path + ": " + *error;
                 return false;
+            }
+            if (svg) {
+                const std::string text = NumberSvgSurfaces(
+                    std::string(memory.Bytes.begin(), memory.Bytes.end()));
+                if (!out->Write(text.data(), text.size())) {
+                    if (error) *error = out->Error();
+                    return false;
+                }
             }
         }
     } catch (const EDeviceError& e) {

@@ -10,8 +10,11 @@ namespace barcd::cli {
 enum class TOutputFormat { Png, Svg, Pdf };
 
 std::optional<TOutputFormat> FormatOfPath(const std::string& path);
-// The crop area of the drawing, at its resolution; false with a reason on failure, and no
+// The crop area of the drawing, at its resolution, on a page of the drawing's background
+// (a vector page left transparent when it asks so); false with a reason on failure, and no
 // file is left behind.
+// An SVG document with cairo's process-wide surface numbers replaced by its own, 1, 2, ...
+std::string NumberSvgSurfaces(const std::string& svg);
 bool WriteDrawing(const TDrawing& drawing, const std::string& path, TOutputFormat format,
                   std::string* error);
 

@@ -1,7 +1,9 @@
 #include "cli/SymbolOptions.h"
 
+#include <cstdio>
 #include <map>
 
+#include "cli/Gs1.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
 #include "platform/core/Latin1.h"
@@ -9,15 +11,6 @@
 namespace barcd::cli {
 
 namespace {
-
-std::string TypeList() {
-    std::string list;
-    for (int i = 0; i < BarCodeTypeCount; ++i) {
-        if (i) list += ", ";
-        list += BarCodeTypeName(static_cast<TBarCodeType>(i));
-    }
-    return list;
-}
 
 const CLI::Validator HexColor(
     [](std::string& value) -> std::string {
@@ -27,7 +20,7 @@ const CLI::Validator HexColor(
 
 const CLI::Validator TypeName(
     [](std::string& value) -> std::string {
-        return ParseBarCodeType(value) ? std::string{} : "unknown type; one of " + TypeList();
+        return ParseTypeChoice(value) ? std::string{} : "unknown type; one of " + TypeChoiceList();
     },
     "TYPE");
 
@@ -36,15 +29,37 @@ constexpr int MaxDpi = 4800;
 constexpr int MaxControlPixels = 100000;
 constexpr double MaxInches = 1000.0;
 
+std::string Number(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", v);
+    return buf;
+}
+
+bool IsEanType(TBarCodeType t) {
+    return t == TBarCodeType::EAN || t == TBarCodeType::EAN8 || t == TBarCodeType::EAN13;
+}
+
+bool IsFim(TBarCodeType t) {
+    return t == TBarCodeType::FIMA || t == TBarCodeType::FIMB || t == TBarCodeType::FIMC;
+}
+
 }  // namespace
 
-void TSymbolOptions::AddTo(CLI::App& c) {
-    c.add_option("--type,-t", Type, "Symbology, case-insensitive: " + TypeList())
-        ->required()
-        ->check(TypeName);
-    TextOpt = c.add_option("--text", Text, "Text to encode (UTF-8; must fit in Latin-1)");
-    c.add_option("--dpi", DpiText, "Resolution of the output in pixels per inch (5-4800)")
-        ->capture_default_str();
+void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
+    TypeOpt = c.add_option("--type,-t", Type,
+                           "Symbology, case-insensitive: " + TypeChoiceList() +
+                               " (see barcd types)")
+                  ->check(TypeName);
+    if (withText) {
+        TextOpt = c.add_option("--text", Text, "Text to encode (UTF-8; must fit in Latin-1)");
+        Gs1Opt = c.add_option("--gs1", Gs1,
+                              "EAN128 text from application identifiers, e.g. "
+                              "'[01]09501101530003[17]250101' (checked; implies --type EAN128)")
+                     ->excludes(TextOpt);
+    }
+    DpiOpt = c.add_option("--dpi", DpiText,
+                 "Resolution of the output in pixels per inch (5-4800; default 96 for PNG, "
+                 "1200 for SVG and PDF)");
     auto* width = c.add_option("--width", WidthText, "Control width in screen pixels");
     auto* height = c.add_option("--height", HeightText, "Control height in screen pixels");
     c.add_option("--width-in", WidthInText, "Control width in inches")->excludes(width);
@@ -58,7 +73,9 @@ void TSymbolOptions::AddTo(CLI::App& c) {
     AutoPositionOpt = c.add_flag("--auto-position,!--no-auto-position", AutoPosition,
                                  "Scale the control's position to the output resolution "
                                  "(default off)");
-    c.add_option("--bar-color", BarColor, "Colour of the bars")->capture_default_str()->check(HexColor);
+    c.add_option("--bar-color", BarColor, "Colour of the bars and of the digits")
+        ->capture_default_str()
+        ->check(HexColor);
     c.add_option("--color", Color, "Colour of the spaces and background")
         ->capture_default_str()
         ->check(HexColor);
@@ -70,8 +87,10 @@ void TSymbolOptions::AddTo(CLI::App& c) {
                "resolution; it may resize itself or show the does-not-fit mark)");
 }
 
-void TSymbolOptions::Resolve() {
-    Dpi = static_cast<int>(IntegerOption("--dpi", DpiText, MinDpi, MaxDpi));
+void TSymbolOptions::Resolve(bool typeNeeded) {
+    // "--dpi ''" is given, and refused below.
+    DpiGiven = DpiOpt ? DpiOpt->count() > 0 : !DpiText.empty();
+    Dpi = DpiGiven ? static_cast<int>(IntegerOption("--dpi", DpiText, MinDpi, MaxDpi)) : 96;
     ScreenDpi = static_cast<int>(IntegerOption("--screen-dpi", ScreenDpiText, MinDpi, MaxDpi));
     // A size of 0 draws nothing in some types and a mark in others; it is refused in all.
     auto pixels = [](const char* option, const std::string& text) -> std::optional<int> {
@@ -90,15 +109,64 @@ void TSymbolOptions::Resolve() {
     HeightInches = inches("--height-in", HeightInText);
     if (!MagnificationText.empty())
         Magnification = DecimalOption("--magnification", MagnificationText, 0.0, 100.0);
+
+    const bool gs1 = Gs1Opt && Gs1Opt->count() > 0;
+    if (!Type.empty()) {
+        TypeChoice = ParseTypeChoice(Type);
+        if (!TypeChoice) throw EUsage("--type: unknown type \"" + Type + "\"; one of " + TypeChoiceList());
+        if (gs1 && (TypeChoice->Type != TBarCodeType::EAN128 || TypeChoice->Upca))
+            throw EUsage("--gs1: builds an EAN128 text, not one for --type " + TypeChoice->Name());
+    } else if (gs1) {
+        TypeChoice = TTypeChoice{TBarCodeType::EAN128, false};
+    } else if (typeNeeded) {
+        throw EUsage("--type: give the symbology, one of " + TypeChoiceList());
+    }
+}
+
+std::string TSymbolOptions::GivenText() const {
+    if (Gs1Opt && Gs1Opt->count() > 0) {
+        try {
+            return Gs1ElementString(Gs1);
+        } catch (const EGs1Error& e) {
+            throw EUsage(std::string("--gs1: ") + e.what());
+        }
+    }
+    std::size_t bad = 0;
+    auto text = Utf8ToLatin1(Text, &bad);
+    if (!text)
+        throw EUsage("--text: character " + std::to_string(bad) + " is not a Latin-1 character");
+    return *text;
+}
+
+std::optional<std::string> UpcaAsEan13(const std::string& text) {
+    if (text.size() == 11 || text.size() == 12) return "0" + text;
+    if (text.size() == 13 && text.front() == '0') return text;  // written as its EAN-13 already
+    return std::nullopt;
+}
+
+std::string UpcaLengthProblem(std::size_t length) {
+    return "UPC-A needs 11 or 12 digits (or 13 beginning with 0), not " + std::to_string(length);
 }
 
 std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource* dataSource,
                                            const std::string& dataField) {
-    std::size_t bad = 0;
-    auto text = Utf8ToLatin1(o.Text, &bad);
-    if (!text)
-        throw EUsage("--text: character " + std::to_string(bad) + " is not a Latin-1 character");
+    TTypeChoice type;
+    if (o.TypeChoice) type = *o.TypeChoice;
+    else if (auto parsed = ParseTypeChoice(o.Type)) type = *parsed;
+    else throw EUsage("--type: give the symbology, one of " + TypeChoiceList());
+    std::string text;
+    if (!dataSource) {
+        text = o.GivenText();
+        if (type.Upca) {
+            if (auto ean = UpcaAsEan13(text)) text = *ean;
+        }
+    }
+    return MakeBarcode(o, type, text, dataSource, dataField);
+}
 
+std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TTypeChoice type,
+                                           const std::string& latin1Text,
+                                           TDataSource* dataSource, const std::string& dataField) {
     auto bc = std::make_unique<TPrintBarcode>(nullptr);
     // What the options give, by property name; everything else keeps its default.
     std::map<std::string_view, TPropertyValue> given;
@@ -107,8 +175,8 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource*
     if (o.Width) given["Width"] = std::int64_t{*o.Width};
     if (o.Height) given["Height"] = std::int64_t{*o.Height};
     given["Color"] = std::int64_t{*ParseHexColor(o.Color)};
-    if (!dataSource) given["Text"] = *text;
-    given["BarCodeType"] = std::int64_t{static_cast<int>(*ParseBarCodeType(o.Type))};
+    if (!dataSource) given["Text"] = latin1Text;
+    given["BarCodeType"] = std::int64_t{static_cast<int>(type.Type)};
     given["ClearZone"] = o.ClearZone;
     if (o.HeightInches) given["HeightInInches"] = *o.HeightInches;
     if (o.WidthInches) given["WidthInInches"] = *o.WidthInches;
@@ -130,6 +198,57 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource*
     }
     bc->Show();
     return bc;
+}
+
+std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeChoice type,
+                                               const TPrintBarcode& bc, int dpi) {
+    std::vector<std::string> out;
+    const TBarCodeType t = type.Type;
+    const std::string name = type.Name();
+    const bool ean = IsEanType(t);
+    const bool fixedSize = IsPostNetType(t) || IsFim(t);
+    const bool code128 = t == TBarCodeType::Code128 || t == TBarCodeType::EAN128;
+    const bool sizeFromResolution = fixedSize || code128 || (ean && bc.GetAutoSizing());
+
+    if (sizeFromResolution) {
+        const std::string used = "--dpi " + std::to_string(dpi);
+        const std::string why =
+            fixedSize ? name + " has a fixed size at " + used
+            : code128 ? name + " takes its size from " + used + " and --magnification " +
+                            Number(bc.GetMagnification())
+                      : name + " takes its size from " + used + " and --magnification " +
+                            Number(bc.GetMagnification()) +
+                            " (--no-auto-sizing fits it into --width)";
+        const std::pair<const char*, const std::string*> sizes[] = {
+            {"--width", &o.WidthText}, {"--width-in", &o.WidthInText},
+            {"--height", &o.HeightText}, {"--height-in", &o.HeightInText}};
+        for (const auto& [option, text] : sizes)
+            if (!text->empty()) out.push_back(std::string(option) + " is ignored: " + why);
+    }
+    if (o.Magnification) {
+        const double asked = *o.Magnification;
+        const double used = bc.GetMagnification();
+        if (!HasMagnification(t)) {
+            out.push_back("--magnification is ignored: " + name +
+                          " has no magnification (only Code128, EAN128 and EAN/UPC have one)");
+        } else if (ean && !bc.GetAutoSizing()) {
+            out.push_back("--magnification is ignored: with --no-auto-sizing " + name +
+                          " is fitted into the control's width");
+        } else if (used != asked) {
+            out.push_back("--magnification " + Number(asked) + " is clamped to " + Number(used) +
+                          ": " + name + " takes " + (code128 ? "0.2 to 1.25" : "0.8 to 2"));
+        }
+    }
+    if (o.ClearZoneOpt && o.ClearZoneOpt->count() && (ean || fixedSize))
+        out.push_back(std::string(o.ClearZone ? "--clear-zone" : "--no-clear-zone") +
+                      " is ignored: " + name +
+                      (ean ? " always has its quiet zones" : " has no quiet zones"));
+    if (o.AutoSizingOpt && o.AutoSizingOpt->count() && (code128 || fixedSize))
+        out.push_back(std::string(o.AutoSizing ? "--auto-sizing" : "--no-auto-sizing") +
+                      " is ignored: " + name + " always takes its size from --dpi");
+    if (IsFim(t) && o.TextOpt && o.TextOpt->count() && !o.Text.empty())
+        out.push_back("--text is ignored: " + name + " draws its fixed mark");
+    return out;
 }
 
 }  // namespace barcd::cli

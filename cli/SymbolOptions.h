@@ -3,10 +3,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "Barcd4/PrintBarcode.h"
+#include "cli/TypeNames.h"
 
 namespace barcd::cli {
 
@@ -14,7 +16,8 @@ struct TSymbolOptions {
     // As given on the command line; Resolve reads the numbers strictly.
     std::string Type;
     std::string Text;  // UTF-8 as given
-    std::string DpiText = "96";
+    std::string Gs1;   // application identifiers in brackets, for EAN128
+    std::string DpiText;
     std::string ScreenDpiText = "96";
     std::string WidthText;
     std::string HeightText;
@@ -29,7 +32,9 @@ struct TSymbolOptions {
     bool OwnCanvas = false;
 
     // After Resolve: the numbers, or none where the option was not given.
+    std::optional<TTypeChoice> TypeChoice;
     int Dpi = 96;
+    bool DpiGiven = false;
     int ScreenDpi = 96;
     std::optional<int> Width;
     std::optional<int> Height;
@@ -37,14 +42,25 @@ struct TSymbolOptions {
     std::optional<double> HeightInches;
     std::optional<double> Magnification;
 
+    CLI::Option* TypeOpt = nullptr;
+    CLI::Option* DpiOpt = nullptr;
     CLI::Option* TextOpt = nullptr;
+    CLI::Option* Gs1Opt = nullptr;
     CLI::Option* AutoSizingOpt = nullptr;
     CLI::Option* AutoPositionOpt = nullptr;
     CLI::Option* ClearZoneOpt = nullptr;
 
-    void AddTo(CLI::App& command);
-    // Reads the numbers; EUsage names the option of a value that is not a number in range.
-    void Resolve();
+    // withText adds --text and --gs1 (commands that draw one symbol).
+    void AddTo(CLI::App& command, bool withText = true);
+    // Reads the numbers and the type; EUsage names the option of a value that is not a
+    // number in range. A type is needed unless --gs1 gives one (EAN128).
+    void Resolve(bool typeNeeded = true);
+    // Vector files default to 1200 dpi so that whole pixels do not shrink the symbol;
+    // images keep 96 unless --dpi is given.
+    int DpiFor(bool vectorOutput) const { return DpiGiven || !vectorOutput ? Dpi : 1200; }
+    // The text to draw, in Latin-1: --text, or the EAN-128 text built from --gs1. EUsage
+    // naming the option when it cannot be.
+    std::string GivenText() const;
 };
 
 // A control configured from the options through its property description, inherited
@@ -54,5 +70,21 @@ struct TSymbolOptions {
 std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& options,
                                            TDataSource* dataSource = nullptr,
                                            const std::string& dataField = {});
+// The same for a type of its own and a text already in Latin-1 (ignored with a data source).
+std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& options, TTypeChoice type,
+                                           const std::string& latin1Text,
+                                           TDataSource* dataSource, const std::string& dataField);
+
+// A UPC-A number as the EAN-13 text the components draw it from: "0" and its 11 digits (the
+// check digit is appended) or its 12; 13 digits beginning with 0 are that text already. None
+// for another length.
+std::optional<std::string> UpcaAsEan13(const std::string& text);
+std::string UpcaLengthProblem(std::size_t length);
+
+// Options the type ignores, and a magnification clamped or ignored, each one line naming
+// the option and the value used. bc is the control the options configured, dpi the
+// resolution it is drawn at.
+std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& options, TTypeChoice type,
+                                               const TPrintBarcode& bc, int dpi);
 
 }  // namespace barcd::cli

@@ -19,11 +19,24 @@ using namespace barcd::cli;
 int main(int argc, char** argv) {
     InstallOutputCleanupOnSignals();
     CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
-                 "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do."};
+                 "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do.",
+                 "barcd"};
+    app.set_version_flag("--version", "barcd " BARCD_VERSION);
     app.require_subcommand(1);
+    app.footer(
+        "Examples:\n"
+        "  barcd render --type EAN13 --text 400638133393 --dpi 300 -o ean.png\n"
+        "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
+        "              --out-dir labels --name '{id}.png'\n"
+        "  barcd check --csv products.csv --field code --type EAN13\n"
+        "  barcd types\n"
+        "Run 'barcd COMMAND --help' for a command's options and an example.\n"
+        "Exit codes: 0 done, 1 failed (nothing could be drawn, read or written; the reason\n"
+        "is printed on one line), 2 usage (the command line cannot be carried out).");
     std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
-                                      AddFormCommand(app), AddDesignCommand(app),
-                                      AddReportCommand(app)};
+                                      AddFormCommand(app),   AddDesignCommand(app),
+                                      AddReportCommand(app), AddBatchCommand(app),
+                                      AddCheckCommand(app),  AddTypesCommand(app)};
 
     auto fail = [](const std::string& why, int code) {
         std::cerr << "barcd: " << why << "\n";
@@ -34,14 +47,17 @@ int main(int argc, char** argv) {
         for (auto& command : commands)
             if (command.App->parsed()) return command.Run();
     } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help
-        std::cerr << "barcd: " << e.what() << "\n";
-        std::cerr << "Run 'barcd --help' or 'barcd <command> --help' for usage.\n";
-        return ExitUsage;
+        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+        std::string where = "barcd";
+        for (auto& command : commands)
+            if (command.App->parsed()) where += " " + command.App->get_name();
+        return fail(std::string(e.what()) + " (see '" + where + " --help')", ExitUsage);
     } catch (const EUsage& e) {
         return fail(e.what(), ExitUsage);
     } catch (const EPropertyError& e) {
         return fail(e.what(), ExitUsage);
+    } catch (const EFailed& e) {
+        return fail(e.what(), ExitFailed);
     } catch (const EDatabaseError& e) {
         return fail(e.what(), ExitFailed);
     } catch (const EFileError& e) {

@@ -239,6 +239,9 @@ TVectorDevice::TVectorDevice(TFormat format, TByteSink& out, int width, int heig
             ? cairo_pdf_surface_create_for_stream(&TStream::Write, Stream.get(), wPt, hPt)
             : cairo_svg_surface_create_for_stream(&TStream::Write, Stream.get(), wPt, hPt);
     Attach(surface, false, format == TFormat::Pdf ? "a PDF surface" : "an SVG surface");
+    // No creation date: the same drawing gives the same bytes, whenever it is written.
+    if (format == TFormat::Pdf)
+        cairo_pdf_surface_set_metadata(Surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
 }
 
 TVectorDevice::~TVectorDevice() {

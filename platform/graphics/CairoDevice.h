@@ -99,7 +99,8 @@ protected:
 };
 
 // A PDF or SVG written to a sink (not owned; it must outlive the device). The output is
-// complete once Finish returns true.
+// complete once Finish returns true. PDF files carry no creation date, so a drawing always
+// gives the same bytes.
 class TVectorDevice : public TCairoDevice {
 public:
     enum class TFormat { Pdf, Svg };

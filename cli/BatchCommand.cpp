@@ -1,0 +1,27 @@
+// barcd batch: a file per record of a query, a table or a CSV file.
+#include <memory>
+
+#include "cli/Command.h"
+#include "cli/RecordRun.h"
+
+namespace barcd::cli {
+
+TCommand AddBatchCommand(CLI::App& app) {
+    auto options = std::make_shared<TRecordRunOptions>();
+    CLI::App* c = app.add_subcommand(
+        "batch", "Draw one symbol per record of --db or --csv into a file each in --out-dir");
+    options->AddTo(*c, true);
+    c->footer(
+        "Each record goes through a control bound to --field, as a form shows it: EAN13,\n"
+        "ITF14 and EAN8 values get their leading zeros. Files are written under a temporary\n"
+        "name and renamed once whole; names from the data are made safe (see the README).\n"
+        "Exit: 0 every record written, 1 a record failed (each is reported), 2 usage.\n"
+        "Examples:\n"
+        "  barcd batch --db shop.db --table products --field code --type-field barcode_type \\\n"
+        "              --dpi 300 --out-dir labels --name '{id}-{code}.png'\n"
+        "  barcd batch --csv parcels.csv --field itf14 --type ITF14 --width 380 --height 110 \\\n"
+        "              --out-dir out --name 'parcel-{#}.pdf' --resume");
+    return {c, [options] { return RunBatch(*options); }};
+}
+
+}  // namespace barcd::cli

@@ -1,0 +1,26 @@
+#pragma once
+// EAN-128 texts built from GS1 application identifiers written in brackets,
+// "[01]09501101530003[17]250101" or "(01)09501101530003(17)250101".
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace barcd::cli {
+
+class EGs1Error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The text the EAN-128 component draws: identifiers and data run together without brackets
+// (the component puts FNC1 after the start character only). Lengths, characters, dates and
+// check digits are checked; an identifier that is not of predefined length must come last,
+// since the data after it would need a separator this symbology cannot draw. EGs1Error says
+// which identifier is wrong and why.
+std::string Gs1ElementString(std::string_view bracketed);
+
+// Whether a text holds an identifier in brackets, such as "(01)"; where it starts (1-based),
+// else 0.
+int Gs1BracketPosition(std::string_view text);
+
+}  // namespace barcd::cli

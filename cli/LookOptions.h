@@ -1,0 +1,29 @@
+#pragma once
+// How the page around a symbol looks: a caption under it and the background.
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/Output.h"
+
+namespace barcd::cli {
+
+class TBoundData;
+
+struct TLookOptions {
+    std::string Caption;  // UTF-8 as given
+    std::string CaptionField;
+    bool Transparent = false;
+
+    CLI::Option* CaptionOpt = nullptr;
+    CLI::Option* CaptionFieldOpt = nullptr;
+
+    void AddTo(CLI::App& command);
+    // EUsage for what the format cannot do (a PNG is opaque).
+    void Check(TOutputFormat format) const;
+    // The caption in Latin-1: --caption, or the current record's value of --caption-field.
+    // EUsage naming the option when it cannot be.
+    std::string CaptionFor(TBoundData* data) const;
+};
+
+}  // namespace barcd::cli

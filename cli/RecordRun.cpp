@@ -1,0 +1,418 @@
+#include "cli/RecordRun.h"
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "cli/Command.h"
+#include "cli/FileNames.h"
+#include "cli/Numbers.h"
+#include "cli/Output.h"
+#include "cli/Preflight.h"
+#include "cli/Progress.h"
+#include "cli/Usage.h"
+#include "platform/controls/Screen.h"
+#include "platform/graphics/CairoDevice.h"
+
+namespace barcd::cli {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One output file at a time per thread; the signal handler's table holds 64.
+constexpr int MaxJobs = 64;
+// Longest file name most file systems take, in bytes.
+constexpr std::size_t MaxFileName = 255;
+
+// What the first pass learns of each record before anything is drawn.
+struct TPlan {
+    std::string Name;   // the file's name in the output folder; empty without --name
+    std::string Error;  // why the record cannot be drawn, found while planning
+    TTypeChoice Type;
+    bool Skip = false;  // --resume: its file is there already
+};
+
+enum class TOutcome { Written, Skipped, Failed, Clean };
+
+struct TResult {
+    TOutcome Outcome = TOutcome::Failed;
+    std::vector<std::string> Lines;  // for people, in the order they are to appear
+};
+
+// Moves the cursor forward to record k. False with the reason when it cannot be read; the
+// cursor then stays where it was, and a later record can still be reached.
+bool MoveToRecord(TDataSet& data, long k, std::string* why) {
+    const long from = data.GetRecNo();
+    if (from == k) return true;
+    try {
+        if (data.MoveBy(k - from) == k - from) return true;
+        *why = data.Describe() + ": there is no record " + std::to_string(k) +
+               " any more: the data changed while barcd read it";
+    } catch (const EDatabaseError& e) {
+        *why = e.what();
+    }
+    return false;
+}
+
+std::string KeyOf(const TTypeChoice& t) { return t.Name(); }
+
+// Results handed in by any thread, passed on in record order.
+class TOrderedResults {
+public:
+    TOrderedResults(std::function<void(long, const TResult&)> emit) : Emit(std::move(emit)) {}
+
+    void Put(long record, TResult result) {
+        std::lock_guard guard(Lock);
+        Pending.emplace(record, std::move(result));
+        while (!Pending.empty() && Pending.begin()->first == Next) {
+            Emit(Next, Pending.begin()->second);
+            Pending.erase(Pending.begin());
+            ++Next;
+        }
+    }
+    // What is left after a stop, in order, gaps and all.
+    void Flush() {
+        std::lock_guard guard(Lock);
+        for (auto& [record, result] : Pending) Emit(record, result);
+        Pending.clear();
+    }
+
+private:
+    std::mutex Lock;
+    std::function<void(long, const TResult&)> Emit;
+    std::map<long, TResult> Pending;
+    long Next = 1;
+};
+
+class TRecordRun {
+public:
+    TRecordRun(TRecordRunOptions& options, bool batch) : O(options), Batch(batch) {}
+
+    int Run() {
+        Prepare();
+        Plan();
+        if (Batch) PrepareFolder();
+        WarnAboutOptions();
+        Draw();
+        return Finish();
+    }
+
+private:
+    TRecordRunOptions& O;
+    const bool Batch;
+    std::optional<TNamePattern> Pattern;
+    std::optional<TOutputFormat> Format;
+    int Dpi = 96;
+    int Jobs = 1;
+    std::string FixedCaption;
+    std::vector<TPlan> Plans;
+    std::unique_ptr<TProgress> Progress;
+
+    std::atomic<long> StopAt{LONG_MAX};
+    std::mutex FatalLock;
+    std::exception_ptr Fatal;
+    long Written = 0, Skipped = 0, Failed = 0, Clean = 0;
+
+    void Prepare() {
+        O.Symbol.Resolve(O.TypeField.empty());
+        if (!O.Data.Given())
+            throw EUsage("give the records: --db FILE with --sql or --table, or --csv FILE");
+        O.Data.Check();
+        if (!O.TypeField.empty() && O.Symbol.TypeChoice)
+            throw EUsage("--type-field: give --type or --type-field, not both");
+        if (Batch && O.OutDir.empty())
+            throw EUsage("--out-dir: name the folder the files go into");
+        if (Batch || (O.NameOpt && O.NameOpt->count())) {
+            Pattern.emplace(O.Name);
+            Format = FormatOfPath(O.Name);
+            if (!Format)
+                throw EUsage("--name: \"" + O.Name + "\" must end in .png, .svg or .pdf");
+            O.Look.Check(*Format);
+        }
+        Dpi = O.Symbol.DpiFor(Format && *Format != TOutputFormat::Png);
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        Jobs = O.JobsText.empty() ? std::clamp(cores, 1, MaxJobs)
+                                  : static_cast<int>(IntegerOption("--jobs", O.JobsText, 1, MaxJobs));
+        if (O.Look.CaptionField.empty()) FixedCaption = O.Look.CaptionFor(nullptr);
+        Screen.SetPixelsPerInch(O.Symbol.ScreenDpi);  // once, before any thread draws
+    }
+
+    // The first pass: every record's type and file name, and the names checked against
+    // each other, before anything is drawn or written.
+    void Plan() {
+        TBoundData data(O.Data);
+        if (!O.TypeField.empty()) data.NeedField("--type-field", O.TypeField);
+        if (!O.Look.CaptionField.empty()) data.NeedField("--caption-field", O.Look.CaptionField);
+        if (Pattern)
+            for (const auto& f : Pattern->Fields()) data.NeedField("--name", f);
+        TDataSet& ds = data.Data();
+        const long count = ds.IsEmpty() ? 0 : ds.GetRecordCount();
+        Plans.resize(static_cast<std::size_t>(count));
+        std::unordered_map<std::string, long> taken;
+        for (long k = 1; k <= count; ++k) {
+            TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
+            if (O.Symbol.TypeChoice) plan.Type = *O.Symbol.TypeChoice;
+            if (!MoveToRecord(ds, k, &plan.Error)) continue;
+            if (!O.TypeField.empty()) {
+                const std::string value = ds.FieldByName(O.TypeField).GetAsString();
+                if (auto type = ParseTypeChoice(value)) plan.Type = *type;
+                else {
+                    plan.Error = "field \"" + O.TypeField + "\": \"" + Shown(value) +
+                                 "\" is not a type (see barcd types)";
+                    continue;
+                }
+            }
+            if (!Pattern) continue;
+            plan.Name = Pattern->NameFor(
+                k, [&](const std::string& field) { return ds.FieldByName(field).GetAsString(); });
+            if (plan.Name.size() > MaxFileName) {
+                plan.Error = "the file name \"" + plan.Name + "\" is longer than " +
+                             std::to_string(MaxFileName) + " bytes";
+                plan.Name.clear();
+                continue;
+            }
+            auto [at, fresh] = taken.emplace(plan.Name, k);
+            if (!fresh)
+                throw EFailed("--name \"" + O.Name + "\": records " + std::to_string(at->second) +
+                              " and " + std::to_string(k) + " would both write " +
+                              Where(plan.Name) + "; nothing was written (put {#} or a field "
+                              "that differs into the name)");
+        }
+    }
+
+    std::string Where(const std::string& name) const {
+        return O.OutDir.empty() ? name : (fs::path(O.OutDir) / name).string();
+    }
+
+    void PrepareFolder() {
+        std::error_code ec;
+        fs::create_directories(O.OutDir, ec);
+        if (ec) throw EFailed("cannot make the folder " + O.OutDir + ": " + ec.message());
+        if (!fs::is_directory(O.OutDir))
+            throw EFailed("--out-dir: " + O.OutDir + " is not a folder");
+        if (!O.Resume) return;
+        const int removed = RemoveLeftoverTemporaries(O.OutDir);
+        if (removed > 0 && !O.Quiet)
+            std::cerr << "barcd: removed " << removed << " unfinished "
+                      << (removed == 1 ? "file" : "files") << " an earlier run left in "
+                      << O.OutDir << "\n";
+        for (TPlan& plan : Plans)
+            if (!plan.Name.empty() && fs::exists(fs::path(O.OutDir) / plan.Name, ec))
+                plan.Skip = true;
+    }
+
+    void WarnAboutOptions() {
+        std::vector<TTypeChoice> types;
+        if (O.Symbol.TypeChoice) types.push_back(*O.Symbol.TypeChoice);
+        else
+            for (const TPlan& plan : Plans)
+                if (plan.Error.empty() &&
+                    std::find(types.begin(), types.end(), plan.Type) == types.end())
+                    types.push_back(plan.Type);
+        std::vector<std::string> lines;
+        for (const TTypeChoice& type : types) {
+            auto bc = MakeBarcode(O.Symbol, type, "", nullptr, "");
+            for (const auto& w : IgnoredOptionWarnings(O.Symbol, type, *bc, Dpi))
+                lines.push_back(O.Symbol.TypeChoice ? w : type.Name() + ": " + w);
+        }
+        const bool strict = Batch && O.Strict;
+        for (const auto& line : lines)
+            std::cerr << (strict ? "barcd: --strict: " : "barcd: warning: ") << line << "\n";
+        if (strict && !lines.empty()) throw EFailed("--strict: nothing was drawn");
+    }
+
+    void Draw() {
+        const long count = static_cast<long>(Plans.size());
+        Progress = std::make_unique<TProgress>(count, O.Quiet);
+        TOrderedResults results([this](long record, const TResult& r) { Emit(record, r); });
+        const int threads = static_cast<int>(std::min<long>(Jobs, std::max<long>(count, 1)));
+        std::vector<std::thread> workers;
+        for (int w = 0; w < threads; ++w)
+            workers.emplace_back([this, w, threads, count, &results] {
+                try {
+                    Work(w, threads, count, results);
+                } catch (...) {
+                    std::lock_guard guard(FatalLock);
+                    if (!Fatal) Fatal = std::current_exception();
+                    StopAt = 0;
+                }
+            });
+        for (auto& t : workers) t.join();
+        results.Flush();
+        if (Fatal) {
+            Progress.reset();
+            std::rethrow_exception(Fatal);
+        }
+    }
+
+    // Records w + 1, w + 1 + threads, ... through this thread's own data set, data source
+    // and controls.
+    void Work(int w, int threads, long count, TOrderedResults& results) {
+        TBoundData data(O.Data);
+        std::map<std::string, std::unique_ptr<TPrintBarcode>> controls;
+        for (long k = w + 1; k <= count; k += threads) {
+            if (k > StopAt.load()) return;
+            TResult r = Record(k, data, controls);
+            if (r.Outcome == TOutcome::Failed && O.StopOnError) {
+                long at = StopAt.load();
+                while (k < at && !StopAt.compare_exchange_weak(at, k)) {
+                }
+            }
+            results.Put(k, std::move(r));
+            Progress->Step();
+        }
+    }
+
+    TResult Record(long k, TBoundData& data,
+                   std::map<std::string, std::unique_ptr<TPrintBarcode>>& controls) {
+        const TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
+        if (plan.Skip) return {TOutcome::Skipped, {}};
+        if (!plan.Error.empty()) return Failure(k, nullptr, plan.Error);
+        std::string why;
+        if (!MoveToRecord(data.Data(), k, &why)) return Failure(k, nullptr, why);
+
+        // One control per type, each bound to the text's field: moving the cursor gave
+        // every one its text, padded as its type wants.
+        auto& slot = controls[KeyOf(plan.Type)];
+        if (!slot) slot = MakeBarcode(O.Symbol, plan.Type, "", &data.Source(), O.Data.Field);
+        TPrintBarcode& bc = *slot;
+        const std::string given = data.Value(O.Data.Field);
+        if (plan.Type.Upca) {
+            const std::string problem = CompleteBoundUpca(bc, given);
+            if (!problem.empty()) return Failure(k, &given, problem);
+        }
+        const std::string drawnText = bc.GetText();
+        // A UPC-A number is shown as people write it, without the EAN-13's leading 0.
+        const std::string text =
+            plan.Type.Upca && drawnText.size() > 1 ? drawnText.substr(1) : drawnText;
+        TDrawing d = O.Symbol.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, Dpi);
+        TPreflight check = Preflight(plan.Type, given, drawnText, d);
+        if (check.Problem.empty() && (d.Crop.IsEmpty() || d.ControlOps.empty()))
+            check.Problem = "nothing is drawn";
+        d.FillBackground = !O.Look.Transparent;
+        AddCaption(d, O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&data),
+                   bc.GetBarColor());
+        if (check.Problem.empty() && Format == TOutputFormat::Png) {
+            const std::string tooLarge = ImageSizeProblem(d.Crop.Width(), d.Crop.Height());
+            if (!tooLarge.empty()) check.Problem = tooLarge + " (lower --dpi, or write PDF or SVG)";
+        }
+
+        if (!Batch) {
+            if (check.Clean()) return {TOutcome::Clean, {}};
+            return {TOutcome::Failed, {std::to_string(k) + ": " + Shown(text) + ": " + check.Reasons()}};
+        }
+        if (!check.Problem.empty()) return Failure(k, &text, check.Problem);
+        if (O.Strict && !check.Warnings.empty())
+            return Failure(k, &text, "--strict: " + check.Reasons());
+        TResult r{TOutcome::Written, {}};
+        for (const auto& w : check.Warnings)
+            r.Lines.push_back(Prefix(k, &text) + "warning: " + w);
+        std::string error;
+        if (!WriteDrawing(d, Where(plan.Name), *Format, &error)) {
+            TResult failed = Failure(k, &text, error);
+            r.Lines.insert(r.Lines.end(), failed.Lines.begin(), failed.Lines.end());
+            r.Outcome = TOutcome::Failed;
+        }
+        return r;
+    }
+
+    std::string Prefix(long k, const std::string* text) const {
+        std::string p = "record " + std::to_string(k) + ": ";
+        if (text) p += Shown(*text) + ": ";
+        return Batch ? "barcd: " + p : p;
+    }
+
+    TResult Failure(long k, const std::string* text, const std::string& why) const {
+        if (Batch) return {TOutcome::Failed, {Prefix(k, text) + why}};
+        return {TOutcome::Failed, {std::to_string(k) + ": " + (text ? Shown(*text) : "?") + ": " + why}};
+    }
+
+    void Emit(long, const TResult& r) {
+        switch (r.Outcome) {
+            case TOutcome::Written: ++Written; break;
+            case TOutcome::Skipped: ++Skipped; break;
+            case TOutcome::Failed: ++Failed; break;
+            case TOutcome::Clean: ++Clean; break;
+        }
+        for (const auto& line : r.Lines) Progress->Print(line, !Batch);
+    }
+
+    int Finish() {
+        const long count = static_cast<long>(Plans.size());
+        const long done = Written + Skipped + Failed + Clean;
+        auto records = [](long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
+        if (Batch) {
+            std::string summary = records(count) + ": " + std::to_string(Written) + " written, " +
+                                  std::to_string(Failed) + " failed";
+            if (Skipped) summary += ", " + std::to_string(Skipped) + " there already";
+            if (done < count)
+                summary += ", " + std::to_string(count - done) + " not started (--stop-on-error)";
+            Progress->Finish(summary);
+            return Failed > 0 ? ExitFailed : ExitDone;
+        }
+        Progress->Print(records(count) + ": " + std::to_string(Clean) + " can be drawn, " +
+                            std::to_string(Failed) + " cannot",
+                        true);
+        Progress->Finish("checked " + records(count));
+        return Failed > 0 ? ExitFailed : ExitDone;
+    }
+};
+
+}  // namespace
+
+void TRecordRunOptions::AddTo(CLI::App& c, bool batch) {
+    Symbol.AddTo(c, false);
+    Data.AddTo(c, nullptr, false);
+    c.add_option("--type-field", TypeField,
+                 "The field naming each record's type (EAN13, UPCA, Code128, ...) instead "
+                 "of --type");
+    Look.AddTo(c);
+    auto* outDir = c.add_option("--out-dir", OutDir,
+                                batch ? "The folder the files go into (made if missing)"
+                                      : "With --name: the folder the files would go into");
+    NameOpt = c.add_option("--name", Name,
+                           "File name pattern: fields in braces, {#} the record number, the "
+                           "extension choosing PNG, SVG or PDF (e.g. '{id}-{code}.png')");
+    if (batch) NameOpt->capture_default_str();
+    (void)outDir;
+    c.add_option("--jobs,-j", JobsText,
+                 "Records drawn side by side on this many threads (1-64; default: the "
+                 "number of cores)");
+    c.add_flag("--quiet,-q", Quiet, "No progress bar and no summary on standard error");
+    if (batch) {
+        c.add_flag("--resume", Resume,
+                   "Skip records whose file is there already, and remove the unfinished "
+                   "files a killed run left");
+        c.add_flag("--stop-on-error", StopOnError,
+                   "Stop at the first record that cannot be drawn or written");
+        c.add_flag("--strict", Strict,
+                   "A record drawn other than its text says fails, and writes no file");
+    }
+}
+
+int RunBatch(TRecordRunOptions& options) { return TRecordRun(options, true).Run(); }
+
+int RunCheck(TRecordRunOptions& options) { return TRecordRun(options, false).Run(); }
+
+int RemoveLeftoverTemporaries(const std::string& folder) {
+    // TOutputFile's temporary names: ".barcd-" and six characters of mkstemp.
+    int removed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != 13 || name.rfind(".barcd-", 0) != 0) continue;
+        if (!entry.is_regular_file(ec)) continue;
+        if (fs::remove(entry.path(), ec)) ++removed;
+    }
+    return removed;
+}
+
+}  // namespace barcd::cli

@@ -1,0 +1,91 @@
+// barcd check: the records of a batch looked at first; one line per record with a problem,
+// a summary, and nothing written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/support/DataFixtures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace barcd::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(BarcdCheckTest, GoodAndBadRecordsOfACsvFile) {
+    const std::string dir = TempDir("barcd-check-csv");
+    std::string Long;  // 80 characters of Code 39 need 13 × 82 + 18 pixels
+    for (int i = 0; i < 8; ++i) Long += "1234567890";
+    const std::string csv = WriteFile(dir, "labels.csv",
+                                      "id,code,type\n"
+                                      "1,400638133393,EAN13\n"
+                                      "2,4006381333931,EAN13\n"
+                                      "3,4006381333932,EAN13\n"
+                                      "4,12345,EAN\n"
+                                      "5,CODE 39,Code39\n"
+                                      "6,code 39,Code39\n"
+                                      "7,AB\xC3\x87,Code128\n"
+                                      "8,(01)09501101530003,EAN128\n"
+                                      "9,1234567890127,ITF14\n"
+                                      "10,12-34,PostnetZip\n"
+                                      "11,x,Code93\n"
+                                      "12,A\xC5\x81,Code128\n"
+                                      "13,03600029145,UPCA\n"
+                                      "14,036000291453,UPCA\n"
+                                      "15," + Long + ",Code39\n"
+                                      "16,7,EAN8\n"
+                                      "17,1036000291452,UPCA\n"
+                                      "18,0036000291452,UPCA\n");
+    auto r = RunBarcd("check --csv " + ShellQuote(csv) +
+                      " --field code --type-field type --width 300 --dpi 300");
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(r.Out,
+              "3: 4006381333932: check digit 2 does not match the computed 1\n"
+              "4: 12345: EAN needs 7, 8, 12 or 13 digits, not 5\n"
+              "6: code 39: character 1 is not in the Code 39 set and is drawn as nine narrow "
+              "elements\n"
+              "7: AB\xC3\x87: character 3 (code 199) cannot be encoded in Code 128\n"
+              "8: (01)09501101530003: character 1 starts an application identifier in "
+              "brackets: brackets are encoded as data (give the identifiers without them, or "
+              "--gs1)\n"
+              "9: 1234567890127: check digit 7 does not match the computed 8 (a 13-digit ITF-14 "
+              "text is taken as ending in its check digit)\n"
+              "10: 12-34: character 3 (\"-\") is not a digit: drawn as five half bars\n"
+              "11: ?: field \"type\": \"Code93\" is not a type (see barcd types)\n"
+              "12: ?: " + csv + ": record 12 (line 13), field \"code\": character 2 (U+0141) is "
+              "not in Latin-1\n"
+              "14: 036000291453: check digit 3 does not match the computed 2\n"
+              "15: " + Long + ": does not fit 937 pixels at 300 dpi: it needs 1084\n"
+              "17: 1036000291452: UPC-A needs 11 or 12 digits (or 13 beginning with 0), not 13\n"
+              "18 records: 6 can be drawn, 12 cannot\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
+        << "nothing but the CSV file";
+}
+
+TEST(BarcdCheckTest, CleanRecordsExitZeroAndNamesAreCheckedAsBatchMakesThem) {
+    const std::string dir = TempDir("barcd-check-clean");
+    const std::string db = MakeSampleDatabase(dir);
+    auto r = RunBarcd("check --db " + ShellQuote(db) +
+                      " --table products --field code --type-field barcode_type -q");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "240 records: 240 can be drawn, 0 cannot\n");
+    EXPECT_EQ(r.Err, "");
+
+    // With --name the file names are made and compared, and nothing is written.
+    r = RunBarcd("check --db " + ShellQuote(db) + " --table products --field code --type EAN13"
+                 " --out-dir " + ShellQuote(dir + "/out") + " --name '{kind}.png'");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("records 1 and 2 would both write"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(dir + "/out"));
+
+    // A PNG too large to make is a problem of the record.
+    const std::string csv = WriteFile(dir, "wide.csv", "code\n" + std::string(60, 'W') + "\n");
+    r = RunBarcd("check --csv " + ShellQuote(csv) + " --field code --type Code39 --width 6000"
+                 " --dpi 600 --name '{#}.png'");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Out.find("1: WWW"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("pixels is too large: an image holds at most 32767 pixels each way"),
+              std::string::npos) << r.Out;
+}
+
+}  // namespace

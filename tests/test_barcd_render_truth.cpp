@@ -1,0 +1,374 @@
+// barcd render as a careful host: it says where what is drawn differs from the text, warns
+// of options the type ignores, draws in the colours asked for, and builds the texts of UPC-A
+// and GS1 symbols.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "tests/support/TestSupport.h"
+
+using namespace barcd::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRgb {
+    int R = 0, G = 0, B = 0;
+    friend bool operator==(const TRgb&, const TRgb&) = default;
+    friend bool operator<(const TRgb& a, const TRgb& b) {
+        return std::tie(a.R, a.G, a.B) < std::tie(b.R, b.G, b.B);
+    }
+};
+
+// Pixels of an image file, row by row: PNG through libpng, PPM (from pdftoppm) by hand.
+struct TPixels {
+    int Width = 0, Height = 0;
+    std::vector<unsigned char> Rgb;
+    TRgb At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * Width + x) * 3;
+        return {Rgb[i], Rgb[i + 1], Rgb[i + 2]};
+    }
+    // margin: rows and columns left out at the right and bottom edges.
+    std::set<TRgb> Colours(int margin = 0) const {
+        std::set<TRgb> all;
+        for (int y = 0; y < Height - margin; ++y)
+            for (int x = 0; x < Width - margin; ++x) all.insert(At(x, y));
+        return all;
+    }
+};
+
+TPixels ReadPng(const std::string& path) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    TPixels p;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+    image.format = PNG_FORMAT_RGB;
+    p.Width = static_cast<int>(image.width);
+    p.Height = static_cast<int>(image.height);
+    p.Rgb.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.Rgb.data(), 0, nullptr)) return {};
+    return p;
+}
+
+TPixels ReadPpm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int max = 0;
+    TPixels p;
+    in >> magic >> p.Width >> p.Height >> max;
+    in.get();
+    p.Rgb.resize(static_cast<std::size_t>(p.Width) * p.Height * 3);
+    in.read(reinterpret_cast<char*>(p.Rgb.data()), static_cast<std::streamsize>(p.Rgb.size()));
+    return p;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const TRgb Navy{0x00, 0x33, 0x99};
+const TRgb Cream{0xff, 0xee, 0x88};
+const TRgb Black{0, 0, 0};
+const TRgb White{255, 255, 255};
+
+// Every text that the components draw other than it says, with the warning that says so.
+struct TLossy {
+    std::string Args;
+    std::string Warning;
+};
+
+const TLossy LossyTexts[] = {
+    {"--type EAN13 --text 4006381333932", "check digit 2 does not match the computed 1"},
+    {"--type EAN8 --text 96385075", "check digit 5 does not match the computed 4"},
+    {"--type UPCA --text 036000291453", "check digit 3 does not match the computed 2"},
+    {"--type ITF14 --text 1234567890127 --width 400 --height 100",
+     "check digit 7 does not match the computed 8 (a 13-digit ITF-14 text is taken as ending in "
+     "its check digit)"},
+    {"--type ITF14 --text 01234567890127 --width 400 --height 100",
+     "check digit 7 does not match the computed 8"},
+    {"--type Code128 --text " + std::string(300, 'x'),
+     "the text has 300 characters: only the first 280 are drawn"},
+    {"--type Code39 --text ab --width 300", "character 1 is not in the Code 39 set"},
+    {"--type Code39 --text 'A*B' --width 300", "character 2 is \"*\""},
+    {"--type Interleaved2Of5 --text 12A4 --width 300", "character 3 (\"A\") is not a digit: drawn as "
+                                                       "five narrow elements"},
+    {"--type EAN13 --text 40063813339A", "character 12 (\"A\") is not a digit: drawn as seven "
+                                         "light modules"},
+    {"--type PostnetZip --text 12-34", "character 3 (\"-\") is not a digit: drawn as five half bars"},
+    {"--type PostnetZip --text 123456789", "PostnetZip needs 5 digits, not 9: drawn without a "
+                                           "check digit"},
+    {"--type EAN128 --text '(01)09501101530003'",
+     "character 1 starts an application identifier in brackets: brackets are encoded as data"},
+    {"--type EAN128 --text ''", "the text is empty: the symbol carries no data"},
+};
+
+TEST(BarcdRenderTruthTest, LossyTextsAreWarnedAboutAndStrictRefusesThem) {
+    const std::string dir = TempDir("truth-lossy");
+    for (const auto& c : LossyTexts) {
+        const std::string png = dir + "/w.png";
+        auto r = RunBarcd("render " + c.Args + " -o " + png);
+        EXPECT_EQ(r.ExitCode, 0) << c.Args << "\n" << r.Err;
+        EXPECT_NE(r.Err.find("barcd: warning: " + c.Warning), std::string::npos)
+            << c.Args << "\n" << r.Err;
+        EXPECT_TRUE(fs::exists(png)) << c.Args;
+        fs::remove(png);
+
+        r = RunBarcd("render " + c.Args + " --strict -o " + png);
+        EXPECT_EQ(r.ExitCode, 1) << c.Args << "\n" << r.Err;
+        EXPECT_NE(r.Err.find("barcd: --strict: " + c.Warning), std::string::npos)
+            << c.Args << "\n" << r.Err;
+        EXPECT_TRUE(fs::is_empty(dir)) << c.Args;
+    }
+}
+
+TEST(BarcdRenderTruthTest, TextsDrawnAsTheySayGiveNoWarning) {
+    const std::string dir = TempDir("truth-clean");
+    const std::string clean[] = {
+        "--type EAN13 --text 4006381333931", "--type EAN13 --text 400638133393",
+        "--type EAN8 --text 96385074",       "--type UPCA --text 036000291452",
+        "--type UPCA --text 03600029145",    "--type ITF14 --text 1234567890128 --width 400",
+        "--type Code39 --text 'CODE 39' --width 400",
+        "--type PostNetZipPlus4 --text 123456789",
+        "--type EAN128 --text 0109501101530003",
+        "--type FIMA",
+    };
+    for (const auto& args : clean) {
+        auto r = RunBarcd("render " + args + " --strict -o " + dir + "/c.png");
+        EXPECT_EQ(r.ExitCode, 0) << args << "\n" << r.Err;
+        EXPECT_EQ(r.Err, "") << args;
+    }
+}
+
+TEST(BarcdRenderTruthTest, OptionsTheTypeIgnoresAreNamedWithTheValueUsed) {
+    const std::string dir = TempDir("truth-options");
+    const TLossy cases[] = {
+        {"--type Code128 --text ABC --width-in 2 --magnification 0.5",
+         "--width-in is ignored: Code128 takes its size from --dpi 96 and --magnification 0.5"},
+        {"--type EAN13 --text 400638133393 --width 500 --dpi 300",
+         "--width is ignored: EAN13 takes its size from --dpi 300 and --magnification 1"},
+        {"--type Code39 --text ABC --width 300 --magnification 1.5",
+         "--magnification is ignored: Code39 has no magnification"},
+        {"--type EAN13 --text 400638133393 --magnification 3",
+         "--magnification 3 is clamped to 2: EAN13 takes 0.8 to 2"},
+        {"--type Code128 --text ABC --magnification 0.1",
+         "--magnification 0.1 is clamped to 0.2: Code128 takes 0.2 to 1.25"},
+        {"--type EAN13 --text 400638133393 --no-auto-sizing --width 300 --magnification 1.5",
+         "--magnification is ignored: with --no-auto-sizing EAN13 is fitted"},
+        {"--type PostnetZip --text 12345 --height 80 --dpi 600",
+         "--height is ignored: PostnetZip has a fixed size at --dpi 600"},
+    };
+    for (const auto& c : cases) {
+        auto r = RunBarcd("render " + c.Args + " -o " + dir + "/o.png");
+        EXPECT_EQ(r.ExitCode, 0) << c.Args << "\n" << r.Err;
+        EXPECT_NE(r.Err.find("barcd: warning: " + c.Warning), std::string::npos)
+            << c.Args << "\n" << r.Err;
+        r = RunBarcd("render " + c.Args + " --strict -o " + dir + "/s.png");
+        EXPECT_EQ(r.ExitCode, 1) << c.Args;
+        EXPECT_FALSE(fs::exists(dir + "/s.png")) << c.Args;
+    }
+}
+
+TEST(BarcdRenderTruthTest, VerboseTellsTheTextAsEncoded) {
+    auto r = RunBarcd("render --type EAN13 --text 000424365350 --verbose --format png -o - ");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "barcd: encoded: 0004243653504\n");
+    EXPECT_EQ(r.Out.substr(1, 3), "PNG");
+}
+
+TEST(BarcdRenderTruthTest, ColouredEanIsInItsColoursThroughAndThrough) {
+    const std::string dir = TempDir("truth-colours");
+    const std::string args =
+        "render --type EAN13 --text 400638133393 --bar-color '#003399' --color '#ffee88' --dpi 300 ";
+    auto r = RunBarcd(args + "-o " + dir + "/e.png");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const TPixels png = ReadPng(dir + "/e.png");
+    ASSERT_GT(png.Width, 0);
+    const auto colours = png.Colours();
+    EXPECT_FALSE(colours.count(Black)) << "digits in the bar colour, not black";
+    EXPECT_FALSE(colours.count(White)) << "quiet zones and page in the background colour";
+    EXPECT_TRUE(colours.count(Navy));
+    EXPECT_EQ(png.At(2, png.Height / 2), Cream) << "left quiet zone";
+    EXPECT_EQ(png.At(png.Width - 2, png.Height / 2), Cream) << "right quiet zone";
+    // The leading digit stands in the quiet zone under the bars: some of it is navy.
+    int navyDigitPixels = 0;
+    for (int y = png.Height * 3 / 4; y < png.Height; ++y)
+        for (int x = 0; x < png.Width / 10; ++x) navyDigitPixels += png.At(x, y) == Navy;
+    EXPECT_GT(navyDigitPixels, 20);
+
+    // PDF: the page is filled too, to its last row, where the digits' cells reach past the
+    // symbol's background.
+    for (const std::string pdfArgs : {"", "--transparent "}) {
+        r = RunBarcd(args + pdfArgs + "-o " + dir + "/e.pdf");
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        ASSERT_EQ(RunCommand("pdftoppm -r 300 -singlefile " + dir + "/e.pdf " + dir + "/e").ExitCode,
+                  0);
+        const TPixels page = ReadPpm(dir + "/e.ppm");
+        ASSERT_GT(page.Height, 10);
+        // Poppler rounds the page up to whole pixels: the last row and column may lie past it.
+        const TRgb corner = page.At(page.Width - 2, page.Height - 2);
+        if (pdfArgs.empty()) {
+            EXPECT_EQ(corner, Cream) << "filled page";
+            EXPECT_FALSE(page.Colours(1).count(White));
+            EXPECT_FALSE(page.Colours(1).count(Black));
+        } else {
+            EXPECT_EQ(corner, White) << "--transparent leaves the page out (poppler shows white)";
+        }
+    }
+
+    // SVG: only the two colours are painted.
+    r = RunBarcd(args + "-o " + dir + "/e.svg");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string svg = ReadText(dir + "/e.svg");
+    EXPECT_EQ(svg.find("rgb(0%,0%,0%)"), std::string::npos);
+    EXPECT_EQ(svg.find("rgb(100%,100%,100%)"), std::string::npos);
+    EXPECT_NE(svg.find("rgb(0%,20%,60%)"), std::string::npos);
+
+    r = RunBarcd(args + "--transparent -o " + dir + "/t.png");
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Err.find("--transparent: PNG files are written opaque"), std::string::npos);
+}
+
+TEST(BarcdRenderTruthTest, VectorFilesDefaultTo1200DpiAndImagesTo96) {
+    const std::string dir = TempDir("truth-dpi");
+    // EAN-13 by resolution: a 16-pixel module at 1200 dpi is 113 × 16 / 1200 inch = 108.48 pt;
+    // at 96 dpi one pixel per module shrinks it to 84.75 pt.
+    ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 -o " + dir + "/e.pdf").ExitCode, 0);
+    EXPECT_NE(RunCommand("pdfinfo " + dir + "/e.pdf").Out.find("108.48 x"), std::string::npos);
+    ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 -o " + dir + "/e.svg").ExitCode, 0);
+    EXPECT_NE(ReadText(dir + "/e.svg").find("width=\"108.48pt\""), std::string::npos);
+    ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 --dpi 96 -o " + dir + "/s.pdf")
+                  .ExitCode, 0);
+    EXPECT_NE(RunCommand("pdfinfo " + dir + "/s.pdf").Out.find("84.75 x"), std::string::npos);
+    ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 -o " + dir + "/e.png").ExitCode, 0);
+    EXPECT_EQ(ReadPng(dir + "/e.png").Width, 113);
+}
+
+TEST(BarcdRenderTruthTest, UpcAIsAnEan13WithALeadingZero) {
+    const std::string dir = TempDir("truth-upca");
+    for (const std::string text : {"03600029145", "036000291452", "0036000291452"}) {
+        auto r = RunBarcd("render --type UPCA --text " + text + " --dpi 300 -o " + dir + "/u.png");
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        auto zbar = DecodeWithZbar(dir + "/u.png");
+        auto zxing = DecodeWithZxing(dir + "/u.png");
+        ASSERT_TRUE(zbar && zxing) << text;
+        EXPECT_EQ(zbar->Text, "0036000291452");
+        EXPECT_EQ(zxing->Symbology, "UPC-A");
+        EXPECT_EQ(zxing->Text, "036000291452");
+    }
+    auto r = RunBarcd("render --type upc-a --text 12345 -o " + dir + "/x.png");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "barcd: no symbol drawn: UPC-A needs 11 or 12 digits (or 13 beginning "
+                     "with 0), not 5\n");
+    EXPECT_FALSE(fs::exists(dir + "/x.png"));
+}
+
+TEST(BarcdRenderTruthTest, Gs1TextsAreBuiltFromApplicationIdentifiers) {
+    const std::string dir = TempDir("truth-gs1");
+    auto r = RunBarcd("render --gs1 '[01]09501101530003[17]250101[10]AB-12' --dpi 300 -o " + dir +
+                      "/g.png");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    auto zxing = DecodeWithZxing(dir + "/g.png");
+    ASSERT_TRUE(zxing);
+    EXPECT_EQ(zxing->Identifier, "]C1");
+    EXPECT_EQ(zxing->Text, "010950110153000317250101" "10AB-12");
+    auto zbar = DecodeWithZbar(dir + "/g.png");
+    ASSERT_TRUE(zbar);
+    EXPECT_EQ(zbar->Text, "010950110153000317250101" "10AB-12");
+
+    struct TBad {
+        std::string Gs1;
+        std::string Says;
+    };
+    const TBad bad[] = {
+        {"[01]0950110153000", "--gs1: (01) GTIN needs 14 digits, not 13"},
+        {"[01]09501101530004", "--gs1: (01) GTIN: check digit 4 does not match the computed 3"},
+        {"[10]AB12[17]250101", "--gs1: (10) batch or lot number has a variable length and is not "
+                               "last: the data after it would need a separator (FNC1)"},
+        {"[17]251301", "--gs1: (17) expiration date: \"251301\" is not a date YYMMDD (month 13)"},
+        {"[00]1234", "--gs1: (00) SSCC needs 18 digits, not 4"},
+        {"[21]AB CD", "--gs1: (21) serial number: character 3 of \"AB CD\" is not one GS1 allows"},
+        {"[5]123", "--gs1: character 1: \"5\" is not an application identifier (2 to 4 digits)"},
+        {"[23]123", "--gs1: (23) is not an application identifier barcd knows"},
+        {"01095011", "--gs1: character 1: expected an application identifier in brackets"},
+    };
+    for (const auto& c : bad) {
+        r = RunBarcd("render --gs1 '" + c.Gs1 + "' -o " + dir + "/b.png");
+        EXPECT_EQ(r.ExitCode, 2) << c.Gs1;
+        EXPECT_NE(r.Err.find(c.Says), std::string::npos) << c.Gs1 << "\n" << r.Err;
+    }
+    r = RunBarcd("render --type Code128 --gs1 '[01]09501101530003' -o " + dir + "/b.png");
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_FALSE(fs::exists(dir + "/b.png"));
+}
+
+TEST(BarcdRenderTruthTest, ACaptionStandsUnderTheSymbolInTheBarColour) {
+    const std::string dir = TempDir("truth-caption");
+    const std::string args = "render --type Code128 --text ABC --dpi 300 --bar-color '#003399' ";
+    ASSERT_EQ(RunBarcd(args + "-o " + dir + "/plain.png").ExitCode, 0);
+    auto r = RunBarcd(args + "--caption 'Crème brûlée, 1 kg' -o " + dir + "/cap.png");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const TPixels plain = ReadPng(dir + "/plain.png");
+    const TPixels cap = ReadPng(dir + "/cap.png");
+    ASSERT_GT(cap.Height, plain.Height + 30);
+    // Wider than the symbol: the symbol moves right so that the line is centred under it.
+    EXPECT_GE(cap.Width, plain.Width);
+    int navy = 0;
+    for (int y = plain.Height; y < cap.Height; ++y)
+        for (int x = 0; x < cap.Width; ++x) navy += cap.At(x, y) == Navy;
+    EXPECT_GT(navy, 50);
+    auto zxing = DecodeWithZxing(dir + "/cap.png");
+    ASSERT_TRUE(zxing);
+    EXPECT_EQ(zxing->Text, "ABC");
+
+    r = RunBarcd(args + "--caption-field name -o " + dir + "/x.png");
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Err.find("--caption-field: give --db or --csv"), std::string::npos) << r.Err;
+}
+
+TEST(BarcdRenderTruthTest, TypesListsEveryTypeWithItsTexts) {
+    auto r = RunBarcd("types");
+    ASSERT_EQ(r.ExitCode, 0);
+    std::vector<std::string> names;
+    std::istringstream lines(r.Out);
+    for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find(' ')));
+    const std::vector<std::string> expected = {
+        "Code39", "Interleaved2Of5", "Code128", "PostNet", "PostnetZip", "PostNetZipPlus4",
+        "Postnet11", "EAN", "EAN8", "EAN13", "ITF14", "FIMA", "FIMB", "FIMC", "EAN128", "UPCA"};
+    EXPECT_EQ(names, expected);
+    EXPECT_NE(r.Out.find("EAN13            12 digits (check digit appended) or 13"),
+              std::string::npos);
+    r = RunBarcd("types --names");
+    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 16);
+}
+
+TEST(BarcdRenderTruthTest, HelpVersionAndOneLineErrors) {
+    auto r = RunBarcd("--version");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "barcd 0.1.0\n");
+    r = RunBarcd("--help");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_NE(r.Out.find("Usage: barcd"), std::string::npos);
+    EXPECT_NE(r.Out.find("Exit codes: 0 done, 1 failed"), std::string::npos);
+    for (const std::string command : {"render", "explain", "form", "batch", "check", "types"}) {
+        r = RunBarcd(command + " --help");
+        EXPECT_EQ(r.ExitCode, 0) << command;
+        EXPECT_NE(r.Out.find("Example"), std::string::npos) << command;
+        EXPECT_NE(r.Out.find("barcd " + command), std::string::npos) << command;
+    }
+    const std::string usage[] = {"render --type Code39 --text 1 --frobnicate -o x.png",
+                                 "batch --csv x.csv --field a --type Code39 --jobs 0 --out-dir d",
+                                 "frobnicate", ""};
+    for (const auto& args : usage) {
+        r = RunBarcd(args);
+        EXPECT_EQ(r.ExitCode, 2) << args;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << args << "\n" << r.Err;
+        EXPECT_EQ(r.Err.rfind("barcd: ", 0), 0u) << r.Err;
+    }
+}
+
+}  // namespace
