@@ -70,8 +70,11 @@ bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat form
         const int width = static_cast<int>(std::min<std::int64_t>(crop.Width(), Int32Max));
         const int height = static_cast<int>(std::min<std::int64_t>(crop.Height(), Int32Max));
         if (format == TOutputFormat::Png) {
-            // PNG files are opaque: the image starts in the page's colour.
-            TImageDevice image(width, height, ppi, ppi, d.Background);
+            // PNG files are opaque: the image starts in the page's colour. A symbol has few
+            // colours: a byte a pixel holds them, and bilevel digits keep it to two, as print.
+            TImageDevice image(width, height, ppi, ppi, d.Background,
+                               TImageDevice::TPixelFormat::Indexed,
+                               TImageDevice::TTextRendering::Bilevel);
             d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
             if (!image.SavePng(*out, error)) return false;
         } else {

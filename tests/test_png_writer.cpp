@@ -346,18 +346,20 @@ TEST(PngWriterTest, WrittenFileReadsBackWithOtherTools) {
         TColorAt ColorAt;
         const char* FileSays;
         const char* PythonSays;  // without the filters
-        bool Unfiltered;
+        const char* Filters;     // the filter types of the rows; null: more than one
     };
+    // Bars alone repeat their rows (Up makes them zeros); packed rows that change are left
+    // unfiltered; 8-bit gray takes Up; full colour the adaptive choice, row by row.
     const TCase cases[] = {
         {"bars", [](int x, int) { return x / 3 % 2 ? 0xFFFFFFu : 0u; }, "1-bit grayscale",
-         "17 40 1 0", true},
+         "17 40 1 0", "2"},
         {"palette", [](int x, int y) { return Colour((x + y) % 5); }, "4-bit colormap",
-         "17 40 4 3", true},
+         "17 40 4 3", "0"},
         {"gray", [](int x, int y) { return Gray(x * 10 + y); }, "8-bit grayscale", "17 40 8 0",
-         false},
+         "2"},
         {"gradient",
          [](int x, int y) { return (std::uint32_t(x * 15) << 16) | (y * 6) << 8 | 0x80; },
-         "8-bit/color RGB", "17 40 8 2", false},
+         "8-bit/color RGB", "17 40 8 2", nullptr},
     };
     const std::string dir = test::TempDir("png-writer-tools");
     const std::string scriptPath = dir + "/png_writer_check.py";
@@ -384,10 +386,10 @@ TEST(PngWriterTest, WrittenFileReadsBackWithOtherTools) {
             RunCommand("python3 '" + scriptPath + "' '" + path + "' 2>&1");
         ASSERT_EQ(pythonSays.rfind(c.PythonSays, 0), 0u) << pythonSays;
         const std::string filters = pythonSays.substr(std::string(c.PythonSays).size() + 1);
-        if (c.Unfiltered) {
-            EXPECT_EQ(filters, "0\n");
+        if (c.Filters != nullptr) {
+            EXPECT_EQ(filters, std::string(c.Filters) + "\n");
         } else {
-            EXPECT_NE(filters, "0\n") << "adaptive filtering chose no filter on every row";
+            EXPECT_GT(filters.size(), 2u) << "adaptive filtering chose one filter for every row";
         }
         ExpectRoundTrip(source, onDisk);
         std::remove(path.c_str());

@@ -3,10 +3,12 @@
 // (one device pixel is 1/resolution inch). Each owns its Cairo surface and context; devices
 // move but are never copied. A device that Cairo cannot create, or an image larger than the
 // limits below, is refused with EDeviceError before any memory is touched.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Device.h"
 #include "platform/graphics/OutputFile.h"
@@ -69,6 +71,10 @@ protected:
 
     // Fills r ∩ clip with one colour.
     virtual void Fill(const TRect& r, TColor color, const TRect& clip);
+    // Text in whole pixels of the font colour, without grey edges.
+    virtual bool BilevelText() const { return false; }
+    // Makes color the source TextOut draws glyphs with (inside a saved context).
+    virtual void SetTextSource(TColor color);
 
 private:
     bool IsImage = false;
@@ -76,8 +82,19 @@ private:
 
 class TImageDevice : public TCairoDevice {
 public:
+    // How the device keeps its pixels: 32-bit colour, or a byte per pixel naming one of the
+    // colours drawn so far (a quarter of the memory, and a quarter to encode). An indexed
+    // image turns itself into 32-bit colour, pixels unchanged, once a drawing needs more than
+    // 256 colours or antialiased text.
+    enum class TPixelFormat { Rgb, Indexed };
+    // How text is set: antialiased, with grey edges, as a screen shows it; or bilevel, every
+    // pixel ink or not, as a printer prints it (an image of two colours stays two colours).
+    enum class TTextRendering { Antialiased, Bilevel };
+
     // Sizes below 1 give a one-pixel side. EDeviceError past the image limits.
-    TImageDevice(int width, int height, int ppiX, int ppiY, TColor background = clWhite);
+    TImageDevice(int width, int height, int ppiX, int ppiY, TColor background = clWhite,
+                 TPixelFormat format = TPixelFormat::Rgb,
+                 TTextRendering text = TTextRendering::Antialiased);
     TColor PixelAt(int x, int y) const;
     // The pixels as drawn so far, for a host to show: Height rows of Width 32-bit words
     // 0x??RRGGBB in the machine's byte order (the top byte unused), Stride bytes apart.
@@ -92,10 +109,42 @@ public:
     void Clear(TColor color);
     bool SavePng(const std::string& path, std::string* error) const;
     bool SavePng(TByteSink& out, std::string* error) const;
+    TPixelFormat PixelFormat() const { return Indexed ? TPixelFormat::Indexed : TPixelFormat::Rgb; }
+    TTextRendering TextRendering() const { return Text; }
+
+    void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
+                 const TRect& clip) override;
 
 protected:
     // Solid rectangles go straight into the pixels: several times faster than a Cairo fill.
     void Fill(const TRect& r, TColor color, const TRect& clip) override;
+    bool BilevelText() const override { return Text == TTextRendering::Bilevel; }
+    void SetTextSource(TColor color) override;
+
+private:
+    // The palette index of a colour, added when new; -1 when the palette is full.
+    int IndexOf(TColor color);
+    // Puts the fills waiting in Pending into the pixels (before anything reads or draws
+    // otherwise).
+    void Flush() const;
+    void PaintPending() const;
+    // Turns an indexed image into 32-bit colour.
+    void ToRgb();
+
+    TTextRendering Text;
+    bool Indexed = false;
+    std::array<std::uint32_t, 256> Palette{};  // 0xRRGGBB, as the PNG writer reads them
+    int PaletteCount = 0;
+    int LastIndex = 0;  // drawings change colour rarely: the last one found is asked first
+    mutable std::vector<std::uint32_t> RgbView;  // Pixels() of an indexed image
+    // Solid fills not yet in the pixels, in drawing order. A symbol's bars run the full
+    // height of rows that are alike: painted a band of alike rows at a time, one row is
+    // painted and copied to the others, instead of each bar being painted row by row.
+    struct TPendingFill {
+        TRect Area;
+        std::uint32_t Value;  // palette index, or 32-bit pixel
+    };
+    mutable std::vector<TPendingFill> Pending;
 };
 
 // A PDF or SVG written to a sink (not owned; it must outlive the device). The output is

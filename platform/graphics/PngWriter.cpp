@@ -9,6 +9,7 @@
 #include <new>
 
 #include <png.h>
+#include <zlib.h>
 
 namespace barcd {
 
@@ -17,17 +18,30 @@ namespace {
 // Measured in bench/bench_png.cpp: level 6 takes 1.5 to 2 times as long as level 3 for files at
 // most half the size, and larger ones on some pages; levels 1 and 2 blow up on palette pages.
 constexpr int CompressionLevel = 3;
+// Packed rows of bars and digits: level 4 is a sixth smaller than 3 for twice its short time,
+// where 5 and 6 gain little more and take five times as long on rows that repeat.
+constexpr int PackedCompressionLevel = 4;
 
 constexpr std::uint32_t Black = 0x000000;
 constexpr std::uint32_t White = 0xFFFFFF;
 constexpr int MaxPaletteColors = 256;
 constexpr int MaxSmallPaletteColors = 16;
 
-inline std::uint32_t PixelAt(const std::uint8_t* row, int x) {
-    std::uint32_t pixel;
-    std::memcpy(&pixel, row + static_cast<std::size_t>(x) * 4, sizeof pixel);
-    return pixel & 0xFFFFFF;
-}
+// The two layouts of rows the writer reads: 32-bit pixels, and byte indexes into a palette.
+struct TRgbRows {
+    static constexpr std::size_t BytesPerPixel = 4;
+    std::uint32_t At(const std::uint8_t* row, int x) const {
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + static_cast<std::size_t>(x) * 4, sizeof pixel);
+        return pixel & 0xFFFFFF;
+    }
+};
+
+struct TIndexedRows {
+    static constexpr std::size_t BytesPerPixel = 1;
+    const std::uint32_t* Palette;
+    std::uint32_t At(const std::uint8_t* row, int x) const { return Palette[row[x]] & 0xFFFFFF; }
+};
 
 inline bool IsGray(std::uint32_t color) {
     return ((color >> 16) & 0xFF) == (color & 0xFF) && ((color >> 8) & 0xFF) == (color & 0xFF);
@@ -81,31 +95,34 @@ struct TColorAnalysis {
     TPngColorType Type = TPngColorType::Gray1;
     int BitDepth = 1;
     TColorIndex Index;  // the palette, when Type is Palette
+    int ChangedRows = 0;  // rows that differ from the one above (the first row counts)
 };
+
+long long MinimumStride(const TPngImage& image) {
+    return static_cast<long long>(image.Width) * (image.Palette != nullptr ? 1 : 4);
+}
 
 bool IsUsable(const TPngImage& image) {
     return image.Width > 0 && image.Height > 0 && image.Data != nullptr &&
-           static_cast<long long>(image.Stride) >= static_cast<long long>(image.Width) * 4;
+           static_cast<long long>(image.Stride) >= MinimumStride(image);
 }
 
-void Analyse(const TPngImage& image, TColorAnalysis& result) {
-    result.Type = TPngColorType::Gray1;
-    result.BitDepth = 1;
-    if (!IsUsable(image)) return;
-
+template <typename TRows>
+void Analyse(const TPngImage& image, const TRows& rows, TColorAnalysis& result) {
     TColorIndex& index = result.Index;
     // Runs of one colour are the rule in drawn images: only a change of colour costs a lookup.
-    std::uint32_t previous = PixelAt(image.Data, 0);
+    std::uint32_t previous = rows.At(image.Data, 0);
     index.Add(previous);
     bool blackAndWhite = previous == Black || previous == White;
     bool gray = IsGray(previous);
-    const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * TRows::BytesPerPixel;
     for (int y = 0; y < image.Height; ++y) {
         const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
         // Bars repeat row after row; a repeated row has no new colours.
         if (y > 0 && std::memcmp(row, row - image.Stride, rowBytes) == 0) continue;
+        ++result.ChangedRows;
         for (int x = 0; x < image.Width; ++x) {
-            const std::uint32_t color = PixelAt(row, x);
+            const std::uint32_t color = rows.At(row, x);
             if (color == previous) continue;
             previous = color;
             if (index.Add(color) < 0) {
@@ -135,6 +152,14 @@ void Analyse(const TPngImage& image, TColorAnalysis& result) {
     }
 }
 
+void Analyse(const TPngImage& image, TColorAnalysis& result) {
+    result.Type = TPngColorType::Gray1;
+    result.BitDepth = 1;
+    if (!IsUsable(image)) return;
+    if (image.Palette != nullptr) Analyse(image, TIndexedRows{image.Palette}, result);
+    else Analyse(image, TRgbRows{}, result);
+}
+
 std::size_t RowBytes(const TPngImage& image, const TColorAnalysis& analysis) {
     const std::size_t width = static_cast<std::size_t>(image.Width);
     switch (analysis.Type) {
@@ -145,13 +170,14 @@ std::size_t RowBytes(const TPngImage& image, const TColorAnalysis& analysis) {
 }
 
 // Packs samples of bitDepth < 8 into bytes, leftmost pixel in the high bits.
-template <typename TSample>
-void PackRow(const std::uint8_t* row, int width, int bitDepth, std::uint8_t* out, TSample sample) {
+template <typename TRows, typename TSample>
+void PackRow(const TRows& rows, const std::uint8_t* row, int width, int bitDepth,
+             std::uint8_t* out, TSample sample) {
     const int first = 8 - bitDepth;
     int shift = first;
     unsigned acc = 0;
     for (int x = 0; x < width; ++x) {
-        acc |= static_cast<unsigned>(sample(PixelAt(row, x))) << shift;
+        acc |= static_cast<unsigned>(sample(rows.At(row, x))) << shift;
         shift -= bitDepth;
         if (shift < 0) {
             *out++ = static_cast<std::uint8_t>(acc);
@@ -162,27 +188,28 @@ void PackRow(const std::uint8_t* row, int width, int bitDepth, std::uint8_t* out
     if (shift != first) *out = static_cast<std::uint8_t>(acc);
 }
 
-void ConvertRow(const std::uint8_t* row, int width, const TColorAnalysis& analysis,
-                std::uint8_t* out) {
+template <typename TRows>
+void ConvertRow(const TRows& rows, const std::uint8_t* row, int width,
+                const TColorAnalysis& analysis, std::uint8_t* out) {
     switch (analysis.Type) {
         case TPngColorType::Gray1: {
             // Eight pixels to a byte; 1 is white.
             int x = 0;
             for (; x + 8 <= width; x += 8) {
                 unsigned byte = 0;
-                for (int bit = 0; bit < 8; ++bit) byte = (byte << 1) | (PixelAt(row, x + bit) & 1);
+                for (int bit = 0; bit < 8; ++bit) byte = (byte << 1) | (rows.At(row, x + bit) & 1);
                 *out++ = static_cast<std::uint8_t>(byte);
             }
             if (x < width) {
                 unsigned byte = 0;
                 int bit = 0;
-                for (; x < width; ++x, ++bit) byte = (byte << 1) | (PixelAt(row, x) & 1);
+                for (; x < width; ++x, ++bit) byte = (byte << 1) | (rows.At(row, x) & 1);
                 *out = static_cast<std::uint8_t>(byte << (8 - bit));
             }
             break;
         }
         case TPngColorType::Palette: {
-            std::uint32_t previous = PixelAt(row, 0);
+            std::uint32_t previous = rows.At(row, 0);
             int previousIndex = analysis.Index.Find(previous);
             auto lookup = [&](std::uint32_t color) {
                 if (color != previous) {
@@ -193,18 +220,18 @@ void ConvertRow(const std::uint8_t* row, int width, const TColorAnalysis& analys
             };
             if (analysis.BitDepth == 8) {
                 for (int x = 0; x < width; ++x)
-                    out[x] = static_cast<std::uint8_t>(lookup(PixelAt(row, x)));
+                    out[x] = static_cast<std::uint8_t>(lookup(rows.At(row, x)));
             } else {
-                PackRow(row, width, analysis.BitDepth, out, lookup);
+                PackRow(rows, row, width, analysis.BitDepth, out, lookup);
             }
             break;
         }
         case TPngColorType::Gray8:
-            for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(PixelAt(row, x));
+            for (int x = 0; x < width; ++x) out[x] = static_cast<std::uint8_t>(rows.At(row, x));
             break;
         case TPngColorType::Rgb8:
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t color = PixelAt(row, x);
+                const std::uint32_t color = rows.At(row, x);
                 out[0] = static_cast<std::uint8_t>(color >> 16);
                 out[1] = static_cast<std::uint8_t>(color >> 8);
                 out[2] = static_cast<std::uint8_t>(color);
@@ -255,6 +282,46 @@ void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void OnPngFlush(png_structp) {}
 
+// One filter per kind of image instead of libpng trying all five on every row (measured in
+// bench/bench_png.cpp), and the compression that suits it.
+struct TCompression {
+    int Filter;
+    int Level;
+    int Strategy;
+};
+
+TCompression CompressionFor(const TColorAnalysis& analysis) {
+    switch (analysis.Type) {
+        case TPngColorType::Rgb8:
+            return {PNG_ALL_FILTERS, CompressionLevel, Z_FILTERED};
+        case TPngColorType::Gray8:
+            // Up turns a repeated row into zeros; antialiased edges gain nothing from more.
+            return {PNG_FILTER_UP, CompressionLevel, Z_FILTERED};
+        default:
+            if (analysis.Type == TPngColorType::Palette && analysis.BitDepth == 8)
+                return {PNG_FILTER_UP, CompressionLevel, Z_FILTERED};
+            // Bars alone: every row is the first again, Up makes them zeros and run-length
+            // matching takes those fastest, in a third less than plain deflate.
+            if (analysis.ChangedRows <= 1) return {PNG_FILTER_UP, CompressionLevel, Z_RLE};
+            // Bars over digits: unfiltered rows match the rows above them whole.
+            return {PNG_FILTER_NONE, PackedCompressionLevel, Z_DEFAULT_STRATEGY};
+    }
+    return {PNG_FILTER_NONE, CompressionLevel, Z_DEFAULT_STRATEGY};
+}
+
+template <typename TRows>
+void WriteRows(png_structp png, const TPngImage& image, const TRows& rows,
+               const TColorAnalysis& analysis, std::uint8_t* rowBuffer) {
+    const std::size_t sourceBytes = static_cast<std::size_t>(image.Width) * TRows::BytesPerPixel;
+    for (int y = 0; y < image.Height; ++y) {
+        const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
+        // libpng leaves the row it is given untouched, so a repeated row is converted once.
+        if (y == 0 || std::memcmp(row, row - image.Stride, sourceBytes) != 0)
+            ConvertRow(rows, row, image.Width, analysis, rowBuffer);
+        png_write_row(png, rowBuffer);
+    }
+}
+
 // Everything between setjmp and the last libpng call; on longjmp only this frame is left.
 bool WriteWithLibpng(png_structp png, png_infop info, const TPngImage& image,
                      const TColorAnalysis& analysis, std::uint8_t* rowBuffer) {
@@ -283,21 +350,14 @@ bool WriteWithLibpng(png_structp png, png_infop info, const TPngImage& image,
                  static_cast<png_uint_32>(std::lround(image.PixelsPerInchY / 0.0254)),
                  PNG_RESOLUTION_METER);
 
-    // Filters only pay on 8-bit samples; packed rows of bars compress best unfiltered.
-    const bool packed = analysis.Type == TPngColorType::Gray1 ||
-                        analysis.Type == TPngColorType::Palette;
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, packed ? PNG_FILTER_NONE : PNG_ALL_FILTERS);
-    png_set_compression_level(png, CompressionLevel);
+    const TCompression compression = CompressionFor(analysis);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.Filter);
+    png_set_compression_level(png, compression.Level);
+    png_set_compression_strategy(png, compression.Strategy);
 
     png_write_info(png, info);
-    const std::size_t sourceBytes = static_cast<std::size_t>(image.Width) * 4;
-    for (int y = 0; y < image.Height; ++y) {
-        const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
-        // libpng leaves the row it is given untouched, so a repeated row is converted once.
-        if (y == 0 || std::memcmp(row, row - image.Stride, sourceBytes) != 0)
-            ConvertRow(row, image.Width, analysis, rowBuffer);
-        png_write_row(png, rowBuffer);
-    }
+    if (image.Palette != nullptr) WriteRows(png, image, TIndexedRows{image.Palette}, analysis, rowBuffer);
+    else WriteRows(png, image, TRgbRows{}, analysis, rowBuffer);
     png_write_end(png, nullptr);
     return true;
 }
@@ -309,7 +369,7 @@ bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
     };
     if (image.Width <= 0 || image.Height <= 0) return fail("PNG image has no pixels");
     if (image.Data == nullptr) return fail("PNG image has no pixel data");
-    if (static_cast<long long>(image.Stride) < static_cast<long long>(image.Width) * 4)
+    if (static_cast<long long>(image.Stride) < MinimumStride(image))
         return fail("PNG image stride is shorter than a row");
     if (image.PixelsPerInchX <= 0 || image.PixelsPerInchY <= 0)
         return fail("PNG image resolution must be positive");
@@ -358,9 +418,12 @@ bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::stri
 }
 
 bool WritePng(TByteSink& out, const TPngImage& image, std::string* error) {
-    TPngSink sink;
-    sink.Bytes = &out;
-    return Encode(image, sink, error);
+    // Whole in memory first: libpng hands over a dozen pieces, each a system call to a file.
+    std::vector<std::uint8_t> bytes;
+    if (!EncodePng(image, bytes, error)) return false;
+    if (out.Write(bytes.data(), bytes.size())) return true;
+    if (error) *error = out.Error().empty() ? "write failed" : out.Error();
+    return false;
 }
 
 bool WritePng(const std::string& path, const TPngImage& image, std::string* error) {

@@ -7,7 +7,8 @@
 #include "platform/graphics/OutputFile.h"
 namespace barcd {
 // Rows of 32-bit native-endian pixels 0xXXRRGGBB, as Cairo's RGB24 image surfaces hold them
-// (the top byte is ignored).
+// (the top byte is ignored); or, given a palette, rows of one byte per pixel, each an index
+// into it. Either way the file is the same for the same colours.
 struct TPngImage {
     int Width = 0;
     int Height = 0;
@@ -15,6 +16,8 @@ struct TPngImage {
     int Stride = 0;            // bytes from one row to the next
     int PixelsPerInchX = 96;   // written to the pHYs chunk
     int PixelsPerInchY = 96;
+    // 256 colours 0xXXRRGGBB for rows of indexes; null for rows of 32-bit pixels.
+    const std::uint32_t* Palette = nullptr;
 };
 enum class TPngColorType { Gray1, Palette, Gray8, Rgb8 };
 // The colour type the image is written in (for tests and diagnostics).

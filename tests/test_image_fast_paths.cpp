@@ -1,0 +1,228 @@
+// The image device's fast paths give the pixels of the plain ones: fills painted a band at a
+// time, pixels kept as palette indexes, bilevel text, and the PNG written from indexes.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/OutputFile.h"
+
+using namespace barcd;
+
+namespace {
+
+using TFormat = TImageDevice::TPixelFormat;
+using TText = TImageDevice::TTextRendering;
+
+constexpr int W = 97;
+constexpr int H = 61;
+
+// What the fills alone must leave: each painted in turn over the ones before.
+struct TModel {
+    std::vector<TColor> Pixels = std::vector<TColor>(W * H, clWhite);
+    void Fill(const TRect& r, TColor c) {
+        for (int y = std::max(r.Top, 0); y < std::min(r.Bottom, H); ++y)
+            for (int x = std::max(r.Left, 0); x < std::min(r.Right, W); ++x) Pixels[y * W + x] = c;
+    }
+};
+
+void SolidRectangle(TCanvas& canvas, const TRect& r, TColor c) {
+    canvas.Pen.Color = c;
+    canvas.Brush.Color = c;
+    canvas.Brush.Style = TBrushStyle::bsSolid;
+    canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+}
+
+std::vector<TColor> PixelsOf(const TImageDevice& image) {
+    std::vector<TColor> out;
+    for (int y = 0; y < image.Extent().Bottom; ++y)
+        for (int x = 0; x < image.Extent().Right; ++x) out.push_back(image.PixelAt(x, y));
+    return out;
+}
+
+std::vector<std::uint8_t> PngOf(const TImageDevice& image) {
+    TMemorySink sink;
+    std::string error;
+    EXPECT_TRUE(image.SavePng(sink, &error)) << error;
+    return sink.Bytes;
+}
+
+// Decoded by libpng into 0xRRGGBB, whatever the file's colour type.
+std::vector<TColor> Decoded(const std::vector<std::uint8_t>& png) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return {};
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return {};
+    std::vector<TColor> out;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) out.push_back(RGBColor(rgb[i], rgb[i + 1], rgb[i + 2]));
+    return out;
+}
+
+// Overlapping bars and blocks of a few colours, in random order, some outside the image.
+struct TRandomFill {
+    TRect Area;
+    TColor Color;
+};
+std::vector<TRandomFill> RandomFills(unsigned seed, int count, int colours) {
+    std::mt19937 random(seed);
+    std::vector<TRandomFill> fills;
+    for (int i = 0; i < count; ++i) {
+        const int left = static_cast<int>(random() % (W + 10)) - 5;
+        const int top = static_cast<int>(random() % (H + 10)) - 5;
+        const bool bar = random() % 2;
+        const int width = 1 + static_cast<int>(random() % (bar ? 6 : 40));
+        const int height = bar ? H + 10 : 1 + static_cast<int>(random() % 30);
+        const TColor c = RGBColor(static_cast<std::uint8_t>(random() % colours * 40), 0x20,
+                                  static_cast<std::uint8_t>(random() % 3 * 100));
+        fills.push_back({{left, bar ? -5 : top, left + width, (bar ? -5 : top) + height}, c});
+    }
+    return fills;
+}
+
+TEST(ImageFastPaths, FillsLandInDrawingOrderInEitherFormat) {
+    for (unsigned seed = 1; seed <= 20; ++seed)
+        for (TFormat format : {TFormat::Rgb, TFormat::Indexed}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) +
+                         (format == TFormat::Indexed ? " indexed" : " rgb"));
+            TImageDevice image(W, H, 96, 96, clWhite, format, TText::Bilevel);
+            TCanvas canvas(&image);
+            TModel model;
+            const auto fills = RandomFills(seed, 5 + static_cast<int>(seed) * 7, 5);
+            for (std::size_t i = 0; i < fills.size(); ++i) {
+                SolidRectangle(canvas, fills[i].Area, fills[i].Color);
+                model.Fill(fills[i].Area, fills[i].Color);
+                // Reading a pixel halfway must see every fill before it, and change nothing.
+                if (i == fills.size() / 2) {
+                    ASSERT_EQ(image.PixelAt(W / 2, H / 2), model.Pixels[(H / 2) * W + W / 2]);
+                }
+            }
+            ASSERT_EQ(PixelsOf(image), model.Pixels);
+            EXPECT_EQ(Decoded(PngOf(image)), model.Pixels);
+        }
+}
+
+// Bars, then digits over a part of them, then more bars over the digits: order holds across
+// text, which is drawn straight into the pixels.
+void DrawSymbolLike(TCanvas& canvas, TColor ink, TColor paper, TBrushStyle cellBrush) {
+    for (int x = 4; x < W - 4; x += 6) SolidRectangle(canvas, {x, 2, x + 3, H - 2}, ink);
+    canvas.Font.Name = "Ariel";
+    canvas.Font.Height = 20;
+    canvas.Font.Style = fsBold;
+    canvas.Font.Color = ink;
+    canvas.Brush.Color = paper;
+    canvas.Brush.Style = cellBrush;
+    canvas.TextOut(6, H - 24, "4006381");
+    canvas.SetClip({0, 0, 40, H});
+    canvas.TextOut(30, 3, "88");  // cut by the clip
+    canvas.SetClip({0, 0, W, H});
+    SolidRectangle(canvas, {50, H - 16, 54, H}, ink);
+}
+
+TEST(ImageFastPaths, IndexedImagesHoldExactlyTheRgbPixelsAndWriteTheSameFile) {
+    const TColor inks[] = {clBlack, RGBColor(0x10, 0x40, 0xC0)};
+    for (TColor ink : inks)
+        for (TBrushStyle brush : {TBrushStyle::bsSolid, TBrushStyle::bsClear}) {
+            TImageDevice rgb(W, H, 300, 300, clWhite, TFormat::Rgb, TText::Bilevel);
+            TImageDevice indexed(W, H, 300, 300, clWhite, TFormat::Indexed, TText::Bilevel);
+            TCanvas a(&rgb);
+            TCanvas b(&indexed);
+            DrawSymbolLike(a, ink, RGBColor(0xFF, 0xF0, 0xE0), brush);
+            DrawSymbolLike(b, ink, RGBColor(0xFF, 0xF0, 0xE0), brush);
+            ASSERT_EQ(indexed.PixelFormat(), TFormat::Indexed) << "bilevel text keeps the indexes";
+            const auto pixels = PixelsOf(rgb);
+            EXPECT_EQ(PixelsOf(indexed), pixels);
+            const auto png = PngOf(indexed);
+            EXPECT_EQ(png, PngOf(rgb)) << "the same colours give the same file";
+            EXPECT_EQ(Decoded(png), pixels);
+            // Pixels() shows an indexed image as 32-bit colour, as a host reads it.
+            const TImageDevice::TPixels shown = indexed.Pixels();
+            ASSERT_EQ(shown.Width, W);
+            const auto* row = reinterpret_cast<const std::uint32_t*>(shown.Data + 10 * shown.Stride);
+            EXPECT_EQ(row[5] & 0xFFFFFF, (static_cast<std::uint32_t>(RedOf(pixels[10 * W + 5])) << 16) |
+                                             (GreenOf(pixels[10 * W + 5]) << 8) |
+                                             BlueOf(pixels[10 * W + 5]));
+        }
+}
+
+// Digits in two colours only: the font's and the cell's, inside the cell.
+TEST(ImageFastPaths, BilevelDigitsStayInTheirCellsInTheFontColour) {
+    for (int height : {14, 37, 56, 112}) {
+        SCOPED_TRACE(height);
+        TImageDevice image(400, 160, 96, 96, clWhite, TFormat::Indexed, TText::Bilevel);
+        TCanvas canvas(&image);
+        canvas.Font.Name = "Ariel";
+        canvas.Font.Height = height;
+        canvas.Font.Style = fsBold;
+        canvas.Font.Color = clBlack;
+        canvas.Brush.Color = RGBColor(0xFF, 0xFF, 0x00);
+        canvas.TextOut(7, 5, "4006381");
+        const TSize cell = canvas.TextExtent("4006381");
+        int ink = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const TColor c = image.PixelAt(x, y);
+                const bool inside = x >= 7 && x < 7 + cell.Width && y >= 5 && y < 5 + height;
+                if (!inside) {
+                    ASSERT_EQ(c, clWhite) << x << "," << y;
+                } else {
+                    ASSERT_TRUE(c == clBlack || c == RGBColor(0xFF, 0xFF, 0x00)) << x << "," << y;
+                    ink += c == clBlack;
+                }
+            }
+        // Seven bold digits cover a good part of their cell.
+        EXPECT_GT(ink, cell.Width * height / 8);
+        EXPECT_EQ(image.PixelFormat(), TFormat::Indexed);
+    }
+}
+
+// What indexes cannot hold turns the image into 32-bit colour, pixels unchanged.
+TEST(ImageFastPaths, IndexedImagesTurnToRgbForManyColoursOrAntialiasedText) {
+    {
+        TImageDevice rgb(300, 2, 96, 96, clWhite, TFormat::Rgb);
+        TImageDevice indexed(300, 2, 96, 96, clWhite, TFormat::Indexed);
+        TCanvas a(&rgb);
+        TCanvas b(&indexed);
+        for (int i = 0; i < 300; ++i) {
+            const TColor c = RGBColor(static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i / 256), 7);
+            SolidRectangle(a, {i, 0, i + 1, 2}, c);
+            SolidRectangle(b, {i, 0, i + 1, 2}, c);
+        }
+        EXPECT_EQ(indexed.PixelFormat(), TFormat::Rgb);
+        EXPECT_EQ(PixelsOf(indexed), PixelsOf(rgb));
+        EXPECT_EQ(PngOf(indexed), PngOf(rgb));
+    }
+    {
+        TImageDevice rgb(W, H, 96, 96, clWhite, TFormat::Rgb, TText::Antialiased);
+        TImageDevice indexed(W, H, 96, 96, clWhite, TFormat::Indexed, TText::Antialiased);
+        TCanvas a(&rgb);
+        TCanvas b(&indexed);
+        DrawSymbolLike(a, clBlack, clWhite, TBrushStyle::bsSolid);
+        DrawSymbolLike(b, clBlack, clWhite, TBrushStyle::bsSolid);
+        EXPECT_EQ(indexed.PixelFormat(), TFormat::Rgb);
+        const auto pixels = PixelsOf(rgb);
+        EXPECT_EQ(PixelsOf(indexed), pixels);
+        int grey = 0;
+        for (TColor c : pixels) grey += c != clBlack && c != clWhite;
+        EXPECT_GT(grey, 0) << "antialiased text has grey edges";
+    }
+}
+
+TEST(ImageFastPaths, ClearStartsAgainFromOneColour) {
+    TImageDevice image(W, H, 96, 96, clWhite, TFormat::Indexed, TText::Bilevel);
+    TCanvas canvas(&image);
+    SolidRectangle(canvas, {0, 0, 10, 10}, clBlack);
+    image.Clear(RGBColor(0x20, 0x30, 0x40));
+    SolidRectangle(canvas, {5, 5, 6, 6}, clBlack);
+    EXPECT_EQ(image.PixelAt(0, 0), RGBColor(0x20, 0x30, 0x40));
+    EXPECT_EQ(image.PixelAt(5, 5), clBlack);
+    EXPECT_EQ(image.PixelAt(9, 9), RGBColor(0x20, 0x30, 0x40));
+}
+
+}  // namespace
