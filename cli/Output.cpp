@@ -52,20 +52,18 @@ std::string NumberSvgSurfaces(const std::string& svg) {
     return out;
 }
 
-bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat format,
-                  std::string* error) {
+namespace {
+
+// Why a PNG of the crop area cannot be made; empty when it can.
+std::string PngSizeProblem(const TRect& crop) {
+    std::string problem = ImageSizeProblem(crop.Width(), crop.Height());
+    return problem.empty() ? problem : problem + " (lower --dpi, or write PDF or SVG)";
+}
+
+bool EncodeInto(const TDrawing& d, TOutputFormat format, TByteSink& out, const std::string& name,
+                std::string* error) {
     const TRect crop = d.Crop;
     const int ppi = d.PixelsPerInch;
-    if (format == TOutputFormat::Png) {
-        // Refused before the file is made or any memory is touched.
-        if (std::string problem = ImageSizeProblem(crop.Width(), crop.Height());
-            !problem.empty()) {
-            if (error) *error = problem + " (lower --dpi, or write PDF or SVG)";
-            return false;
-        }
-    }
-    auto out = TOutputFile::Open(path, error);
-    if (!out) return false;
     try {
         const int width = static_cast<int>(std::min<std::int64_t>(crop.Width(), Int32Max));
         const int height = static_cast<int>(std::min<std::int64_t>(crop.Height(), Int32Max));
@@ -76,41 +74,67 @@ bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat form
                                TImageDevice::TPixelFormat::Indexed,
                                TImageDevice::TTextRendering::Bilevel);
             d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
-            if (!image.SavePng(*out, error)) return false;
-        } else {
-            const bool svg = format == TOutputFormat::Svg;
-            auto kind = svg ? TVectorDevice::TFormat::Svg : TVectorDevice::TFormat::Pdf;
-            // SVG goes through memory, where its ids are made the document's own.
-            TMemorySink memory;
-            TByteSink& sink = svg ? static_cast<TByteSink&>(memory) : *out;
-            TVectorDevice vector(kind, sink, width, height, ppi, ppi);
-            if (d.FillBackground) {
-                const TRect page{0, 0, width, height};
-                TPen pen;
-                pen.Color = d.Background;
-                TBrush brush;
-                brush.Color = d.Background;
-                vector.Rectangle(page, pen, brush, page);
-            }
-            d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
-            if (!vector.Finish(error)) {
-                if (error && error->find(path) == std::string::npos)
-                    *error = "cannot write " + path + ": " + *error;
+            return image.SavePng(out, error);
+        }
+        const bool svg = format == TOutputFormat::Svg;
+        auto kind = svg ? TVectorDevice::TFormat::Svg : TVectorDevice::TFormat::Pdf;
+        // SVG goes through memory, where its ids are made the document's own.
+        TMemorySink memory;
+        TByteSink& sink = svg ? static_cast<TByteSink&>(memory) : out;
+        TVectorDevice vector(kind, sink, width, height, ppi, ppi);
+        if (d.FillBackground) {
+            const TRect page{0, 0, width, height};
+            TPen pen;
+            pen.Color = d.Background;
+            TBrush brush;
+            brush.Color = d.Background;
+            vector.Rectangle(page, pen, brush, page);
+        }
+        d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
+        if (!vector.Finish(error)) {
+            if (error && !name.empty() && error->find(name) == std::string::npos)
+                *error = "cannot write " + name + ": " + *error;
+            return false;
+        }
+        if (svg) {
+            const std::string text =
+                NumberSvgSurfaces(std::string(memory.Bytes.begin(), memory.Bytes.end()));
+            if (!out.Write(text.data(), text.size())) {
+                if (error) *error = out.Error();
                 return false;
             }
-            if (svg) {
-                const std::string text = NumberSvgSurfaces(
-                    std::string(memory.Bytes.begin(), memory.Bytes.end()));
-                if (!out->Write(text.data(), text.size())) {
-                    if (error) *error = out->Error();
-                    return false;
-                }
-            }
         }
+        return true;
     } catch (const EDeviceError& e) {
         if (error) *error = e.what();
         return false;
     }
+}
+
+}  // namespace
+
+bool EncodeDrawing(const TDrawing& d, TOutputFormat format, TByteSink& out, std::string* error) {
+    if (format == TOutputFormat::Png) {
+        if (std::string problem = PngSizeProblem(d.Crop); !problem.empty()) {
+            if (error) *error = problem;
+            return false;
+        }
+    }
+    return EncodeInto(d, format, out, "", error);
+}
+
+bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat format,
+                  std::string* error) {
+    if (format == TOutputFormat::Png) {
+        // Refused before the file is made or any memory is touched.
+        if (std::string problem = PngSizeProblem(d.Crop); !problem.empty()) {
+            if (error) *error = problem;
+            return false;
+        }
+    }
+    auto out = TOutputFile::Open(path, error);
+    if (!out) return false;
+    if (!EncodeInto(d, format, *out, path, error)) return false;
     return out->Commit(error);
 }
 

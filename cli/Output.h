@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Drawing.h"
+#include "platform/graphics/OutputFile.h"
 
 namespace barcd::cli {
 
@@ -17,5 +18,8 @@ std::optional<TOutputFormat> FormatOfPath(const std::string& path);
 std::string NumberSvgSurfaces(const std::string& svg);
 bool WriteDrawing(const TDrawing& drawing, const std::string& path, TOutputFormat format,
                   std::string* error);
+// The same bytes into any sink (memory, for a host that keeps them).
+bool EncodeDrawing(const TDrawing& drawing, TOutputFormat format, TByteSink& out,
+                   std::string* error);
 
 }  // namespace barcd::cli

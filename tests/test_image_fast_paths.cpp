@@ -4,13 +4,17 @@
 #include <png.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "Barcd4/PrintBarcode.h"
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/OutputFile.h"
+#include "tests/support/TestSupport.h"
 
 using namespace barcd;
 
@@ -225,4 +229,68 @@ TEST(ImageFastPaths, ClearStartsAgainFromOneColour) {
     EXPECT_EQ(image.PixelAt(9, 9), RGBColor(0x20, 0x30, 0x40));
 }
 
+// Symbols drawn on PDF pages the way a report prints them: modules one by one, digits, and
+// frames in other colours around them.
+std::vector<std::uint8_t> LabelsPdf(TVectorDevice::TFillMerging merging, int pages) {
+    TMemorySink sink;
+    const int ppi = 300;
+    TVectorDevice pdf(TVectorDevice::TFormat::Pdf, sink, 1200, 900, ppi, ppi, merging);
+    TCanvas canvas(&pdf);
+    const std::pair<TBarCodeType, const char*> symbols[] = {
+        {TBarCodeType::EAN13, "400638133393"}, {TBarCodeType::Code128, "Merge 128"},
+        {TBarCodeType::EAN8, "9638507"},       {TBarCodeType::Interleaved2Of5, "1234567890"}};
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0) pdf.NewPage();
+        SolidRectangle(canvas, {0, 0, 1200, 900}, clWhite);
+        int i = 0;
+        for (const auto& [type, text] : symbols) {
+            TPrintBarcode bc(nullptr);
+            bc.SetBarCodeType(type);
+            bc.SetText(text);
+            bc.SetColor(page % 2 ? RGBColor(0xFF, 0xFF, 0xE0) : clWhite);
+            bc.SetBounds(20 + (i % 2) * 600, 20 + (i / 2) * 430, 400, 100);
+            canvas.Pen.Color = RGBColor(0x80, 0, 0);
+            canvas.Brush.Style = TBrushStyle::bsClear;
+            canvas.Rectangle(bc.GetLeft() - 4, bc.GetTop() - 4, bc.GetLeft() + 560, bc.GetTop() + 400);
+            // As a host prepares its canvas: the brush solid in the control's colour.
+            canvas.Brush.Style = TBrushStyle::bsSolid;
+            canvas.Brush.Color = bc.GetColor();
+            bc.DrawBarCode(&canvas, ppi);
+            ++i;
+        }
+    }
+    std::string error;
+    EXPECT_TRUE(pdf.Finish(&error)) << error;
+    return sink.Bytes;
+}
+
+std::string RasterOf(const std::vector<std::uint8_t>& pdf, const std::string& dir,
+                     const std::string& name) {
+    const std::string path = dir + "/" + name + ".pdf";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(pdf.data()),
+                                                static_cast<std::streamsize>(pdf.size()));
+    const auto result = test::RunCommand("pdftoppm -r 300 " + test::ShellQuote(path) + " " +
+                                         test::ShellQuote(dir + "/" + name));
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    std::string pages;
+    for (int page = 1; page <= 2; ++page) {
+        std::ifstream in(dir + "/" + name + "-" + std::to_string(page) + ".ppm", std::ios::binary);
+        pages += std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return pages;
+}
+
+TEST(VectorFastPaths, MergedFillsRasteriseExactlyAsTheModulesOneByOne) {
+    const std::string dir = test::TempDir("vector-merging");
+    const auto merged = LabelsPdf(TVectorDevice::TFillMerging::Merge, 2);
+    const auto separate = LabelsPdf(TVectorDevice::TFillMerging::Separate, 2);
+    const std::string a = RasterOf(merged, dir, "merged");
+    const std::string b = RasterOf(separate, dir, "separate");
+    ASSERT_GT(a.size(), 1200u * 900 * 3 * 2) << "two pages";
+    EXPECT_TRUE(a == b) << "the merged pages differ from the module-by-module ones";
+    // On pages full of symbols the fills are most of the file.
+    EXPECT_LT(LabelsPdf(TVectorDevice::TFillMerging::Merge, 20).size(),
+              LabelsPdf(TVectorDevice::TFillMerging::Separate, 20).size() * 5 / 6)
+        << "bars of several modules are one fill";
+}
 }  // namespace

@@ -433,8 +433,9 @@ struct TVectorDevice::TStream {
 };
 
 TVectorDevice::TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX,
-                             int ppiY)
-    : TCairoDevice(width, height, ppiX, ppiY), Stream(std::make_unique<TStream>()) {
+                             int ppiY, TFillMerging merging)
+    : TCairoDevice(width, height, ppiX, ppiY), Stream(std::make_unique<TStream>()),
+      Merging(merging == TFillMerging::Merge) {
     Stream->Out = &out;
     const double wPt = Width * 72.0 / PpiX;
     const double hPt = Height * 72.0 / PpiY;
@@ -453,12 +454,64 @@ TVectorDevice::~TVectorDevice() {
     if (!Finished && Surface) Finish(&ignored);
 }
 
+void TVectorDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
+    const TRect r = given.Intersect(clip);
+    if (r.IsEmpty() || !Cr) return;
+    if (HasPendingFill && color == PendingColor) {
+        TRect& p = PendingArea;
+        if (r.Top == p.Top && r.Bottom == p.Bottom && r.Left == p.Right) {
+            p.Right = r.Right;  // the next module of a bar, or of a space
+            return;
+        }
+        if (r.Left == p.Left && r.Right == p.Right && r.Top == p.Bottom) {
+            p.Bottom = r.Bottom;
+            return;
+        }
+    }
+    FlushFill();
+    PendingArea = r;
+    PendingColor = color;
+    HasPendingFill = true;
+    if (!Merging) FlushFill();
+}
+
+void TVectorDevice::FlushFill() {
+    if (!HasPendingFill) return;
+    HasPendingFill = false;
+    cairo_t* cr = Cr.get();
+    // A colour set once serves every fill in it: Cairo makes a new pattern for each setting.
+    if (!HasSource || SourceColor != PendingColor) {
+        SetColor(cr, PendingColor);
+        SourceColor = PendingColor;
+        HasSource = true;
+    }
+    const TRect& r = PendingArea;
+    cairo_rectangle(cr, r.Left, r.Top, static_cast<double>(r.Width()),
+                    static_cast<double>(r.Height()));
+    cairo_fill(cr);
+}
+
+void TVectorDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font,
+                            const TBrush& brush, const TRect& clip) {
+    TCairoDevice::TextOut(at, latin1, font, brush, clip);
+    FlushFill();  // the cell's fill, when the text was cut away
+    HasSource = false;  // the text set a colour of its own
+}
+
+void TVectorDevice::SetTextSource(TColor color) {
+    FlushFill();
+    TCairoDevice::SetTextSource(color);
+    HasSource = false;
+}
+
 void TVectorDevice::NewPage() {
+    FlushFill();
     if (Cr) cairo_show_page(Cr.get());
 }
 
 bool TVectorDevice::Finish(std::string* error) {
     if (!Surface) return false;
+    FlushFill();
     if (!Finished) {
         Finished = true;
         cairo_surface_finish(Surface.get());

@@ -73,7 +73,8 @@ protected:
     virtual void Fill(const TRect& r, TColor color, const TRect& clip);
     // Text in whole pixels of the font colour, without grey edges.
     virtual bool BilevelText() const { return false; }
-    // Makes color the source TextOut draws glyphs with (inside a saved context).
+    // Makes color the source TextOut draws glyphs with (inside a saved context), once the
+    // fills before the glyphs, the cell's among them, are on the surface.
     virtual void SetTextSource(TColor color);
 
 private:
@@ -153,16 +154,37 @@ private:
 class TVectorDevice : public TCairoDevice {
 public:
     enum class TFormat { Pdf, Svg };
-    TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX, int ppiY);
+    // Whether fills of one colour that meet edge to edge, one after the other, become one
+    // rectangle: a bar of several modules is one fill, as it rasterises the same. Off only to
+    // measure against.
+    enum class TFillMerging { Merge, Separate };
+    TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX, int ppiY,
+                  TFillMerging merging = TFillMerging::Merge);
     TVectorDevice(TVectorDevice&&) noexcept = default;
     ~TVectorDevice() override;
     void NewPage();  // PDF only
     bool Finish(std::string* error);
 
+    void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
+                 const TRect& clip) override;
+
+protected:
+    void Fill(const TRect& r, TColor color, const TRect& clip) override;
+    void SetTextSource(TColor color) override;
+
 private:
     struct TStream;
+    // Puts the fill being gathered onto the surface.
+    void FlushFill();
+
     std::unique_ptr<TStream> Stream;
     bool Finished = false;
+    bool Merging = true;
+    bool HasPendingFill = false;
+    TRect PendingArea;
+    TColor PendingColor = clBlack;
+    bool HasSource = false;  // a colour was set and is the context's source still
+    TColor SourceColor = clBlack;
 };
 
 }  // namespace barcd
