@@ -294,3 +294,40 @@ TEST(VectorFastPaths, MergedFillsRasteriseExactlyAsTheModulesOneByOne) {
         << "bars of several modules are one fill";
 }
 }  // namespace
+
+namespace {
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The faces read straight from the package's folder are the ones fontconfig lists: the same
+// symbols and captions, byte for byte, whichever way the face was found.
+TEST(FontFastPath, PackagedFacesDrawAsTheFacesFontconfigFinds) {
+    const std::string dir = test::TempDir("font-fast-path");
+    const std::string render[] = {
+        "render --type EAN13 --text 400638133393 --dpi 300 --caption 'Caf\xC3\xA9 12,50'",
+        "render --type EAN8 --text 9638507 --dpi 96",
+        "render --type Code128 --text 'Font 128' --dpi 600 --caption 'x'",
+    };
+    int i = 0;
+    for (const std::string& arguments : render) {
+        const std::string fast = dir + "/fast-" + std::to_string(i) + ".png";
+        const std::string listed = dir + "/listed-" + std::to_string(i) + ".png";
+        ++i;
+        const auto a = test::RunBarcd(arguments + " -o " + test::ShellQuote(fast));
+        // A configuration named by the environment is fontconfig's to read.
+        const auto b = test::RunCommand("FONTCONFIG_FILE=/etc/fonts/fonts.conf " +
+                                        test::ShellQuote(BARCD_EXE) + " " + arguments + " -o " +
+                                        test::ShellQuote(listed));
+        ASSERT_EQ(a.ExitCode, 0) << a.Err;
+        ASSERT_EQ(b.ExitCode, 0) << b.Err;
+        EXPECT_EQ(a.Err, "");
+        EXPECT_EQ(b.Err, "");
+        EXPECT_FALSE(FileBytes(fast).empty());
+        EXPECT_EQ(FileBytes(fast), FileBytes(listed)) << arguments;
+    }
+}
+
+}  // namespace

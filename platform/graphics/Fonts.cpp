@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -137,11 +138,8 @@ FT_Library Library() {
     return library;
 }
 
-// Loads the file into face; false when FreeType cannot read it.
-bool LoadFace(TPinnedFace& face, const std::string& file) {
-    FT_Library library = Library();
-    FT_Face ft = nullptr;
-    if (!library || file.empty() || FT_New_Face(library, file.c_str(), 0, &ft) != 0) return false;
+// Takes the FreeType face into face, for the life of the process.
+void TakeFace(TPinnedFace& face, FT_Face ft) {
     face.UnitsPerEm = ft->units_per_EM ? ft->units_per_EM : 2048;
     auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
     if (os2 && os2->usWinAscent + os2->usWinDescent > 0) {
@@ -153,6 +151,51 @@ bool LoadFace(TPinnedFace& face, const std::string& file) {
     }
     // The cache keeps every face for the life of the process, so ft is never released.
     face.Face = cairo_ft_font_face_create_for_ft_face(ft, FT_LOAD_DEFAULT);
+}
+
+// Loads the file into face; false when FreeType cannot read it.
+bool LoadFace(TPinnedFace& face, const std::string& file) {
+    FT_Library library = Library();
+    FT_Face ft = nullptr;
+    if (!library || file.empty() || FT_New_Face(library, file.c_str(), 0, &ft) != 0) return false;
+    TakeFace(face, ft);
+    return true;
+}
+
+// Where fonts-liberation2 puts the pinned files on Debian.
+constexpr std::string_view PackageFontFolder = "/usr/share/fonts/truetype/liberation2/";
+
+// A configuration the environment chooses is fontconfig's to read, whatever lies where.
+bool FontconfigChosenByEnvironment() {
+    for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// The pinned file where the package puts it, checked as the fontconfig listing checks it
+// (the family, the style, version 2 or later) by FreeType itself: reading the font
+// configuration and its cache costs more than the rest of a symbol. False, with nothing
+// kept, when the file is not there or not that face; fontconfig is asked then.
+bool LoadPackagedFace(TPinnedFace& face, const std::string& family, bool bold, bool italic,
+                      const std::string& fileName) {
+    if (FontconfigChosenByEnvironment()) return false;
+    const std::string path = std::string(PackageFontFolder) + fileName;
+    FT_Library library = Library();
+    FT_Face ft = nullptr;
+    if (!library || FT_New_Face(library, path.c_str(), 0, &ft) != 0) return false;
+    const std::string style = bold ? (italic ? "Bold Italic" : "Bold") : (italic ? "Italic" : "Regular");
+    const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(ft, FT_SFNT_HEAD));
+    const bool pinned = ft->family_name != nullptr && family == ft->family_name &&
+                        ft->style_name != nullptr && style == ft->style_name && head != nullptr &&
+                        head->Font_Revision >= MinimumFontVersion;
+    if (!pinned) {
+        FT_Done_Face(ft);
+        return false;
+    }
+    face.File = path;
+    TakeFace(face, ft);
     return true;
 }
 
@@ -170,8 +213,10 @@ public:
         TPinnedFace face;
         const std::string fileName = std::string(FileStemOf(family)) + "-" +
                                      StyleName(bold, italic) + ".ttf";
-        face.File = FindPinnedFile(family, fileName);
-        if (!face.File.empty() && !LoadFace(face, face.File)) face.File.clear();
+        if (!LoadPackagedFace(face, family, bold, italic, fileName)) {
+            face.File = FindPinnedFile(family, fileName);
+            if (!face.File.empty() && !LoadFace(face, face.File)) face.File.clear();
+        }
         if (face.File.empty()) {
             const std::string substitute = FindSubstituteFile(family, bold, italic);
             const bool loaded = LoadFace(face, substitute);

@@ -1,9 +1,11 @@
 #include "platform/window/FormWindow.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <array>
 #include <cstdlib>
+#include <type_traits>
 
 #include "platform/controls/Controls.h"
 #include "platform/graphics/CairoDevice.h"
@@ -12,8 +14,76 @@ namespace barcd {
 
 namespace {
 
+// SDL is loaded when a window is first shown, not with the program: only barcd design shows
+// one, and SDL's libraries take longer to load than the rest of a symbol takes to draw.
+struct TSdl {
+    decltype(&SDL_CaptureMouse) CaptureMouse = nullptr;
+    decltype(&SDL_CreateRenderer) CreateRenderer = nullptr;
+    decltype(&SDL_CreateSystemCursor) CreateSystemCursor = nullptr;
+    decltype(&SDL_CreateTexture) CreateTexture = nullptr;
+    decltype(&SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&SDL_DestroyRenderer) DestroyRenderer = nullptr;
+    decltype(&SDL_DestroyTexture) DestroyTexture = nullptr;
+    decltype(&SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&SDL_FreeCursor) FreeCursor = nullptr;
+    decltype(&SDL_GetError) GetError = nullptr;
+    decltype(&SDL_GetModState) GetModState = nullptr;
+    decltype(&SDL_Init) Init = nullptr;
+    decltype(&SDL_PollEvent) PollEvent = nullptr;
+    decltype(&SDL_Quit) Quit = nullptr;
+    decltype(&SDL_RenderClear) RenderClear = nullptr;
+    decltype(&SDL_RenderCopy) RenderCopy = nullptr;
+    decltype(&SDL_RenderPresent) RenderPresent = nullptr;
+    decltype(&SDL_SetCursor) SetCursor = nullptr;
+    decltype(&SDL_SetHint) SetHint = nullptr;
+    decltype(&SDL_SetWindowSize) SetWindowSize = nullptr;
+    decltype(&SDL_UpdateTexture) UpdateTexture = nullptr;
+    decltype(&SDL_WaitEvent) WaitEvent = nullptr;
+};
+
+const TSdl& Sdl() {
+    static const TSdl* api = []() -> const TSdl* {
+        void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) return nullptr;
+        static TSdl loaded;
+        bool complete = true;
+        auto Load = [&](auto& function, const char* name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+            complete = complete && function != nullptr;
+        };
+        TSdl& api = loaded;
+        Load(api.CaptureMouse, "SDL_CaptureMouse");
+        Load(api.CreateRenderer, "SDL_CreateRenderer");
+        Load(api.CreateSystemCursor, "SDL_CreateSystemCursor");
+        Load(api.CreateTexture, "SDL_CreateTexture");
+        Load(api.CreateWindow, "SDL_CreateWindow");
+        Load(api.DestroyRenderer, "SDL_DestroyRenderer");
+        Load(api.DestroyTexture, "SDL_DestroyTexture");
+        Load(api.DestroyWindow, "SDL_DestroyWindow");
+        Load(api.FreeCursor, "SDL_FreeCursor");
+        Load(api.GetError, "SDL_GetError");
+        Load(api.GetModState, "SDL_GetModState");
+        Load(api.Init, "SDL_Init");
+        Load(api.PollEvent, "SDL_PollEvent");
+        Load(api.Quit, "SDL_Quit");
+        Load(api.RenderClear, "SDL_RenderClear");
+        Load(api.RenderCopy, "SDL_RenderCopy");
+        Load(api.RenderPresent, "SDL_RenderPresent");
+        Load(api.SetCursor, "SDL_SetCursor");
+        Load(api.SetHint, "SDL_SetHint");
+        Load(api.SetWindowSize, "SDL_SetWindowSize");
+        Load(api.UpdateTexture, "SDL_UpdateTexture");
+        Load(api.WaitEvent, "SDL_WaitEvent");
+        return complete ? &loaded : nullptr;
+    }();
+    if (api == nullptr)
+        throw EWindowError("cannot load the window system library libSDL2-2.0.so.0 (package "
+                           "libsdl2-2.0-0)");
+    return *api;
+}
+
 std::string SdlReason() {
-    const char* why = SDL_GetError();
+    const char* why = Sdl().GetError();
     return why && *why ? why : "no reason given";
 }
 
@@ -55,7 +125,7 @@ TShiftState ButtonFlag(TMouseButton button) {
 }
 
 TShiftState KeyFlags() {
-    const SDL_Keymod mod = SDL_GetModState();
+    const SDL_Keymod mod = Sdl().GetModState();
     TShiftState shift = 0;
     if (mod & KMOD_SHIFT) shift |= ssShift;
     if (mod & KMOD_ALT) shift |= ssAlt;
@@ -83,13 +153,13 @@ struct TFormWindow::TImpl {
     explicit TImpl(TForm& form) : Form(form) {}
 
     ~TImpl() {
-        if (Held) SDL_CaptureMouse(SDL_FALSE);
+        if (Held) Sdl().CaptureMouse(SDL_FALSE);
         for (SDL_Cursor* cursor : Cursors)
-            if (cursor) SDL_FreeCursor(cursor);
-        if (Texture) SDL_DestroyTexture(Texture);
-        if (Renderer) SDL_DestroyRenderer(Renderer);
-        if (Window) SDL_DestroyWindow(Window);
-        if (VideoUp) SDL_Quit();
+            if (cursor) Sdl().FreeCursor(cursor);
+        if (Texture) Sdl().DestroyTexture(Texture);
+        if (Renderer) Sdl().DestroyRenderer(Renderer);
+        if (Window) Sdl().DestroyWindow(Window);
+        if (VideoUp) Sdl().Quit();
     }
 
     TImageDevice& Image() {
@@ -103,10 +173,10 @@ struct TFormWindow::TImpl {
     void Show(const std::string& title) {
         const TImageDevice::TPixels pixels = Image().Pixels();
         // The terminal's Ctrl-C stays with the program; the screen saver may still run.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        Sdl().SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         // The click that activates the window is a press like any other.
-        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+        Sdl().SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         const std::string x11 = Environment("DISPLAY");
         const std::string wayland = Environment("WAYLAND_DISPLAY");
         if (Environment("SDL_VIDEODRIVER").empty()) {
@@ -114,18 +184,18 @@ struct TFormWindow::TImpl {
             // off-screen, or on the console's frame buffer, and wait for input that never comes.
             if (x11.empty() && wayland.empty())
                 throw EWindowError("no display (DISPLAY is not set)");
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, x11.empty()       ? "wayland"
+            Sdl().SetHint(SDL_HINT_VIDEODRIVER, x11.empty()       ? "wayland"
                                               : wayland.empty() ? "x11"
                                                                 : "x11,wayland");
         }
-        if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        if (Sdl().Init(SDL_INIT_VIDEO) != 0)
             throw EWindowError(SdlReason() + (x11.empty() ? "" : " (DISPLAY is " + x11 + ")"));
         VideoUp = true;
-        Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+        Window = Sdl().CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                   pixels.Width, pixels.Height, SDL_WINDOW_SHOWN);
         if (!Window) throw EWindowError(SdlReason());
-        Renderer = SDL_CreateRenderer(Window, -1, 0);
-        if (!Renderer) Renderer = SDL_CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
+        Renderer = Sdl().CreateRenderer(Window, -1, 0);
+        if (!Renderer) Renderer = Sdl().CreateRenderer(Window, -1, SDL_RENDERER_SOFTWARE);
         if (!Renderer) throw EWindowError(SdlReason());
         SetCursor(crArrow);
         PaintPending();
@@ -134,19 +204,19 @@ struct TFormWindow::TImpl {
     void Present() {
         const TImageDevice::TPixels pixels = Image().Pixels();
         if (!Texture || pixels.Width != TextureWidth || pixels.Height != TextureHeight) {
-            if (Texture) SDL_DestroyTexture(Texture);
-            Texture = SDL_CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888,
+            if (Texture) Sdl().DestroyTexture(Texture);
+            Texture = Sdl().CreateTexture(Renderer, SDL_PIXELFORMAT_RGB888,
                                         SDL_TEXTUREACCESS_STREAMING, pixels.Width, pixels.Height);
             if (!Texture) throw EWindowError("the window cannot show the form: " + SdlReason());
             TextureWidth = pixels.Width;
             TextureHeight = pixels.Height;
-            SDL_SetWindowSize(Window, pixels.Width, pixels.Height);
+            Sdl().SetWindowSize(Window, pixels.Width, pixels.Height);
         }
         // Cairo's RGB24 words are SDL's RGB888: 32 bits each, red in bits 16 to 23.
-        SDL_UpdateTexture(Texture, nullptr, pixels.Data, pixels.Stride);
-        SDL_RenderClear(Renderer);
-        SDL_RenderCopy(Renderer, Texture, nullptr, nullptr);
-        SDL_RenderPresent(Renderer);
+        Sdl().UpdateTexture(Texture, nullptr, pixels.Data, pixels.Stride);
+        Sdl().RenderClear(Renderer);
+        Sdl().RenderCopy(Renderer, Texture, nullptr, nullptr);
+        Sdl().RenderPresent(Renderer);
     }
 
     // Paints what is invalid (again, a few times at most, for controls that size themselves
@@ -169,14 +239,14 @@ struct TFormWindow::TImpl {
     void SetCursor(TCursor cursor) {
         const SDL_SystemCursor shape = SystemCursor(cursor);
         if (shape == Shown) return;
-        if (!Cursors[shape]) Cursors[shape] = SDL_CreateSystemCursor(shape);
+        if (!Cursors[shape]) Cursors[shape] = Sdl().CreateSystemCursor(shape);
         if (!Cursors[shape]) return;  // the pointer keeps its shape; nothing else depends on it
-        SDL_SetCursor(Cursors[shape]);
+        Sdl().SetCursor(Cursors[shape]);
         Shown = shape;
     }
 
     void Press(TMouseButton button, int x, int y) {
-        if (!Held) SDL_CaptureMouse(SDL_TRUE);  // moves outside the window still arrive
+        if (!Held) Sdl().CaptureMouse(SDL_TRUE);  // moves outside the window still arrive
         Held |= ButtonFlag(button);
         Last = {x, y};
         Form.MouseDownAt(button, KeyFlags() | Held, x, y);
@@ -184,7 +254,7 @@ struct TFormWindow::TImpl {
 
     void Release(TMouseButton button, int x, int y) {
         Held &= ~ButtonFlag(button);
-        if (!Held) SDL_CaptureMouse(SDL_FALSE);
+        if (!Held) Sdl().CaptureMouse(SDL_FALSE);
         Last = {x, y};
         Form.MouseUpAt(button, KeyFlags() | Held, x, y);
     }
@@ -231,9 +301,9 @@ struct TFormWindow::TImpl {
     void Run() {
         while (Running) {
             SDL_Event e;
-            if (!SDL_WaitEvent(&e)) throw EWindowError("the window stopped: " + SdlReason());
+            if (!Sdl().WaitEvent(&e)) throw EWindowError("the window stopped: " + SdlReason());
             Handle(e);
-            while (Running && SDL_PollEvent(&e)) Handle(e);
+            while (Running && Sdl().PollEvent(&e)) Handle(e);
             PaintPending();
         }
         for (TMouseButton button : {TMouseButton::mbLeft, TMouseButton::mbRight,
