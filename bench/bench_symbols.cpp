@@ -67,7 +67,8 @@ void BM_DrawEveryTypeRecorded(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawEveryTypeRecorded)->DenseRange(0, 14);
 
-// A symbol at 300 dpi as barcd render makes it: recorded, replayed onto an image, encoded.
+// A symbol at 300 dpi as barcd render and batch make it: recorded, replayed onto an image,
+// encoded; the bytes stay in memory.
 void DrawAndEncode(benchmark::State& state, TBarCodeType type, const char* text) {
     TPrintBarcode bc(nullptr);
     bc.SetBarCodeType(type);
@@ -75,16 +76,38 @@ void DrawAndEncode(benchmark::State& state, TBarCodeType type, const char* text)
     std::size_t bytes = 0;
     for (auto _ : state) {
         cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
-        TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
-                           300, 300);
-        d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
         TMemorySink png;
         std::string error;
-        image.SavePng(png, &error);
+        if (!cli::EncodeDrawing(d, cli::TOutputFormat::Png, png, &error))
+            state.SkipWithError(error.c_str());
         bytes = png.Bytes.size();
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
+
+// The parts of it: drawing onto the recording, and replaying and encoding it.
+void BM_Ean13Record(benchmark::State& state) {
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(TBarCodeType::EAN13);
+    bc.SetText("400638133393");
+    for (auto _ : state) benchmark::DoNotOptimize(cli::DrawOnCanvas(bc, 300).Crop);
+}
+BENCHMARK(BM_Ean13Record);
+
+void BM_Ean13ReplayOntoIndexedImage(benchmark::State& state) {
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(TBarCodeType::EAN13);
+    bc.SetText("400638133393");
+    const cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+    for (auto _ : state) {
+        TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
+                           300, 300, clWhite, TImageDevice::TPixelFormat::Indexed,
+                           TImageDevice::TTextRendering::Bilevel);
+        d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
+        benchmark::DoNotOptimize(image.PixelAt(0, 0));
+    }
+}
+BENCHMARK(BM_Ean13ReplayOntoIndexedImage);
 
 void BM_Ean13DrawAndPng(benchmark::State& state) {
     DrawAndEncode(state, TBarCodeType::EAN13, "400638133393");
@@ -115,4 +138,47 @@ void BM_MeasureDigit(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureDigit);
 
+}  // namespace
+namespace {
+void ReplayOnto(benchmark::State& state, TImageDevice::TPixelFormat format,
+                TImageDevice::TTextRendering text) {
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(TBarCodeType::EAN13);
+    bc.SetText("400638133393");
+    const cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+    for (auto _ : state) {
+        TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
+                           300, 300, clWhite, format, text);
+        d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
+        benchmark::DoNotOptimize(image.PixelAt(0, 0));
+    }
+}
+void BM_X_RgbAa(benchmark::State& s) { ReplayOnto(s, TImageDevice::TPixelFormat::Rgb, TImageDevice::TTextRendering::Antialiased); }
+void BM_X_RgbBi(benchmark::State& s) { ReplayOnto(s, TImageDevice::TPixelFormat::Rgb, TImageDevice::TTextRendering::Bilevel); }
+void BM_X_IdxBi(benchmark::State& s) { ReplayOnto(s, TImageDevice::TPixelFormat::Indexed, TImageDevice::TTextRendering::Bilevel); }
+BENCHMARK(BM_X_RgbAa);
+BENCHMARK(BM_X_RgbBi);
+BENCHMARK(BM_X_IdxBi);
+}
+namespace {
+// Only the encoding of an EAN-13 drawn at 300 dpi, as barcd writes it.
+void BM_Ean13EncodeOnly(benchmark::State& state) {
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(TBarCodeType::EAN13);
+    bc.SetText("400638133393");
+    const cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+    TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()), 300,
+                       300, clWhite, TImageDevice::TPixelFormat::Indexed,
+                       TImageDevice::TTextRendering::Bilevel);
+    d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        TMemorySink png;
+        std::string error;
+        image.SavePng(png, &error);
+        bytes = png.Bytes.size();
+    }
+    state.counters["png_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Ean13EncodeOnly);
 }  // namespace

@@ -18,6 +18,8 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace barcd {
 
+struct TCairoFont;
+
 class EDeviceError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -73,9 +75,9 @@ protected:
     virtual void Fill(const TRect& r, TColor color, const TRect& clip);
     // Text in whole pixels of the font colour, without grey edges.
     virtual bool BilevelText() const { return false; }
-    // Makes color the source TextOut draws glyphs with (inside a saved context), once the
-    // fills before the glyphs, the cell's among them, are on the surface.
-    virtual void SetTextSource(TColor color);
+    // Sets the glyphs of text (UTF-8) whose cell is at at, clipped, after the cell's fill.
+    virtual void DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,
+                            const TCairoFont& resolved, const TRect& cell, const TRect& clip);
 
 private:
     bool IsImage = false;
@@ -120,7 +122,8 @@ protected:
     // Solid rectangles go straight into the pixels: several times faster than a Cairo fill.
     void Fill(const TRect& r, TColor color, const TRect& clip) override;
     bool BilevelText() const override { return Text == TTextRendering::Bilevel; }
-    void SetTextSource(TColor color) override;
+    void DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,
+                    const TCairoFont& resolved, const TRect& cell, const TRect& clip) override;
 
 private:
     // The palette index of a colour, added when new; -1 when the palette is full.
@@ -146,6 +149,29 @@ private:
         std::uint32_t Value;  // palette index, or 32-bit pixel
     };
     mutable std::vector<TPendingFill> Pending;
+    // 32-bit colour: rows of one class hold the same pixels. A band's rows of one class come
+    // out of its fills alike too, so one of them is painted and copied to the others, nothing
+    // compared. Rows text was drawn on get classes of their own.
+    mutable std::vector<std::uint32_t> RowClass;
+    mutable std::uint32_t NextClass = 1;
+    void SetRowsApart(int top, int bottom);
+    void PaintPendingRgb() const;
+
+    // Indexed: the image keeps its pixels itself, as stored rows that image rows share (bars
+    // run the full height: a symbol has a few dozen distinct rows, whatever its height).
+    // Painting a band gives each stored row met one new stored row; a row text is drawn on
+    // becomes its own first.
+    mutable std::vector<std::uint8_t> Stored;     // stored rows, Width bytes each
+    mutable std::vector<std::uint32_t> RowOf;     // for each image row, its stored row
+    mutable std::vector<std::uint32_t> Uses;      // for each stored row, the image rows it is
+    mutable std::vector<std::uint32_t> Unused;    // stored rows no image row is
+    std::uint32_t NewStoredRow() const;
+    std::uint8_t* StoredRow(std::uint32_t row) const {
+        return Stored.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(Width);
+    }
+    void Reassign(int y, std::uint32_t row) const;
+    std::uint8_t* OwnRow(int y) const;
+    void PaintPendingIndexed() const;
 };
 
 // A PDF or SVG written to a sink (not owned; it must outlive the device). The output is
@@ -165,12 +191,10 @@ public:
     void NewPage();  // PDF only
     bool Finish(std::string* error);
 
-    void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
-                 const TRect& clip) override;
-
 protected:
     void Fill(const TRect& r, TColor color, const TRect& clip) override;
-    void SetTextSource(TColor color) override;
+    void DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,
+                    const TCairoFont& resolved, const TRect& cell, const TRect& clip) override;
 
 private:
     struct TStream;

@@ -17,6 +17,8 @@
 #include <map>
 #include <mutex>
 #include <tuple>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/core/Latin1.h"
 #include "platform/core/Rounding.h"
@@ -201,7 +203,27 @@ bool LoadPackagedFace(TPinnedFace& face, const std::string& family, bool bold, b
 
 class TFontCache {
 public:
+    // Each thread remembers the faces it asked for: drawing asks for the same face for
+    // every piece of text, and the shared table is behind a lock.
     const TPinnedFace& Get(const TFont& font) {
+        struct TSeen {
+            std::string Name;
+            bool Bold;
+            bool Italic;
+            const TPinnedFace* Face;
+        };
+        thread_local std::vector<TSeen> seen;
+        const bool bold = font.IsBold();
+        const bool italic = (font.Style & fsItalic) != 0;
+        for (const TSeen& s : seen)
+            if (s.Bold == bold && s.Italic == italic && s.Name == font.Name) return *s.Face;
+        const TPinnedFace& face = Lookup(font);
+        if (seen.size() < 64) seen.push_back({font.Name, bold, italic, &face});
+        return face;
+    }
+
+private:
+    const TPinnedFace& Lookup(const TFont& font) {
         std::string family = PinnedFamily(font.Name);
         const bool bold = font.IsBold();
         const bool italic = (font.Style & fsItalic) != 0;
@@ -234,7 +256,6 @@ public:
         return Faces.emplace(key, face).first->second;
     }
 
-private:
     std::mutex Mutex;
     std::map<std::tuple<std::string, bool, bool>, TPinnedFace> Faces;
 };
@@ -259,6 +280,8 @@ TFontMetrics MetricsFor(const TFont& font, const TPinnedFace& face) {
     m.Ascent = RoundToInt(static_cast<double>(m.CellHeight) * face.WinAscent / cellUnits);
     return m;
 }
+
+TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view latin1);
 
 }  // namespace
 
@@ -296,6 +319,22 @@ cairo_font_options_t* ImageFontOptions() {
 
 TSize MeasureText(const TFont& font, std::string_view latin1) {
     TCairoFont resolved = ResolveCairoFont(font);
+    // Measured once per face, size and text on each thread: Cairo's table of sized fonts is
+    // one for the process, behind a lock, and symbols measure the same digits again and again.
+    thread_local std::unordered_map<std::string, TSize> measured;
+    std::string key(reinterpret_cast<const char*>(&resolved.Face), sizeof resolved.Face);
+    key.append(reinterpret_cast<const char*>(&resolved.Metrics.EmPixels), sizeof(double));
+    key.append(latin1);
+    if (auto it = measured.find(key); it != measured.end()) return it->second;
+    if (measured.size() >= 4096) measured.clear();
+    const TSize size = MeasureWithCairo(resolved, latin1);
+    measured.emplace(std::move(key), size);
+    return size;
+}
+
+namespace {
+
+TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view latin1) {
     cairo_matrix_t fontMatrix;
     cairo_matrix_t identity;
     cairo_matrix_init_scale(&fontMatrix, resolved.Metrics.EmPixels, resolved.Metrics.EmPixels);
@@ -308,5 +347,7 @@ TSize MeasureText(const TFont& font, std::string_view latin1) {
     cairo_scaled_font_destroy(scaled);
     return {RoundToInt(extents.x_advance), resolved.Metrics.CellHeight};
 }
+
+}  // namespace
 
 }  // namespace barcd

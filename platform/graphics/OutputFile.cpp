@@ -99,6 +99,12 @@ std::string ReplacedFile(const std::string& path, bool exists) {
     return current;
 }
 
+// Unnamed files get their name through /proc/self/fd; without /proc they are not made.
+bool ProcFdAvailable() {
+    static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+    return available;
+}
+
 }  // namespace
 
 bool TMemorySink::Write(const void* data, std::size_t size) {
@@ -125,8 +131,17 @@ std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path, std::str
         if (out->Fd < 0) return fail("", errno);
         return out;
     }
+    // One look at the name in the common case (no link): lookups in a folder wait for the
+    // threads creating files in it.
     struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0;  // through any links
+    bool exists = false;
+    bool plain = false;  // nothing there, not even a link
+    if (::lstat(path.c_str(), &st) == 0) {
+        exists = S_ISLNK(st.st_mode) ? ::stat(path.c_str(), &st) == 0 : true;  // through links
+    } else {
+        plain = errno == ENOENT;
+        exists = !plain && ::stat(path.c_str(), &st) == 0;
+    }
     if (exists && S_ISDIR(st.st_mode)) return fail("", EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         // A FIFO or a device (/dev/stdout among them) cannot be renamed over: write to it.
@@ -136,7 +151,20 @@ std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path, std::str
         if (out->Fd < 0) return fail("", errno);
         return out;
     }
-    out->Target = ReplacedFile(path, exists);
+    out->Target = plain ? path : ReplacedFile(path, exists);
+    if (!exists && ProcFdAvailable()) {
+        // A new file is written without a name and given one when whole: a killed run leaves
+        // nothing, and the folder is changed once instead of twice (creating and renaming a
+        // temporary), which is what threads writing into one folder wait for. The mode is the
+        // one any new file gets.
+        out->Fd = ::open(DirName(out->Target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (out->Fd >= 0) {
+            out->Unnamed = true;
+            out->Writing = "/proc/self/fd/" + std::to_string(out->Fd);
+            return out;
+        }
+        // Not every file system makes unnamed files: a temporary name then.
+    }
     // A short name, so any name the folder accepts for the real file works for this one.
     std::string temp = DirName(out->Target) + "/.barcd-XXXXXX";
     out->Fd = ::mkostemp(temp.data(), O_CLOEXEC);
@@ -150,7 +178,7 @@ std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path, std::str
 
 TOutputFile::~TOutputFile() {
     if (Fd >= 0) ::close(Fd);
-    if (!Committed && !Direct && !Writing.empty()) ::unlink(Writing.c_str());
+    if (!Committed && !Direct && !Unnamed && !Writing.empty()) ::unlink(Writing.c_str());
     Forget(Slot);
 }
 
@@ -181,22 +209,68 @@ bool TOutputFile::Commit(std::string* error) {
     };
     if (Committed) return true;
     if (Failed()) return give();
-    if (Fd >= 0) {
-        const int fd = Fd;
-        Fd = -1;
-        // A full disk may only show when the file is closed.
-        if (::close(fd) != 0) {
+    if (Unnamed) {
+        if (!NameUnnamed()) return give();
+    } else {
+        if (Fd >= 0) {
+            const int fd = Fd;
+            Fd = -1;
+            // A full disk may only show when the file is closed.
+            if (::close(fd) != 0) {
+                Fail("", errno);
+                return give();
+            }
+        }
+        if (!Direct && ::rename(Writing.c_str(), Target.c_str()) != 0) {
             Fail("", errno);
             return give();
         }
     }
-    if (!Direct && ::rename(Writing.c_str(), Target.c_str()) != 0) {
-        Fail("", errno);
-        return give();
-    }
     Committed = true;
     Forget(Slot);
     Slot = -1;
+    return true;
+}
+
+bool TOutputFile::NameUnnamed() {
+    // A full disk may only show when the file is closed: a copy of the descriptor is closed
+    // first, so the file gets its name only once it is known to be whole.
+    const int copy = ::dup(Fd);
+    if (copy < 0 || ::close(copy) != 0) {
+        Fail("", errno);
+        return false;
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(Fd);
+    bool named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (!named && errno == EEXIST) {
+        // Made by someone else meanwhile: replaced, as an existing file is, through a
+        // temporary name.
+        for (int attempt = 0; attempt < 100 && !named; ++attempt) {
+            std::string temp = DirName(Target) + "/.barcd-XXXXXX";
+            const int probe = ::mkstemp(temp.data());
+            if (probe < 0) break;
+            ::close(probe);
+            ::unlink(temp.c_str());
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+                if (errno == EEXIST) continue;
+                break;
+            }
+            if (::rename(temp.c_str(), Target.c_str()) != 0) {
+                const int err = errno;
+                ::unlink(temp.c_str());
+                errno = err;
+                break;
+            }
+            named = true;
+        }
+    }
+    if (!named) {
+        Fail("", errno);
+        return false;
+    }
+    const int fd = Fd;
+    Fd = -1;
+    ::close(fd);
     return true;
 }
 

@@ -30,9 +30,10 @@ public:
     std::vector<std::uint8_t> Bytes;
 };
 
-// A file being written. A regular file (new or existing) is written under a short temporary
-// name in the same folder and renamed over the real one on Commit, keeping an existing
-// file's permission bits; through a symbolic link the link's target is replaced, not the
+// A file being written. A new file is written without a name (where the file system makes
+// unnamed files) and linked under its name on Commit; an existing one under a short
+// temporary name in the same folder and renamed over the real one, keeping its permission
+// bits; through a symbolic link the link's target is replaced, not the
 // link. A FIFO, a terminal or another device, and "-" for standard output, are written
 // directly. Until Commit nothing appears under the real name; destroying an uncommitted file
 // removes its temporary file, and so do SIGINT and SIGTERM once
@@ -56,6 +57,7 @@ public:
 private:
     TOutputFile() = default;
     void Fail(const std::string& what, int err);
+    bool NameUnnamed();
 
     std::string Final;    // as the caller named it, for messages
     std::string Target;   // the file replaced: Final, or a symbolic link's target
@@ -63,6 +65,7 @@ private:
     int Fd = -1;
     bool Direct = false;
     bool Committed = false;
+    bool Unnamed = false; // a new file written without a name (O_TMPFILE), named on Commit
     int Slot = -1;        // in the table the signal handler cleans up
     std::string Problem;
 };

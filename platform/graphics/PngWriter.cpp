@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -20,7 +21,10 @@ namespace {
 constexpr int CompressionLevel = 3;
 // Packed rows of bars and digits: level 4 is a sixth smaller than 3 for twice its short time,
 // where 5 and 6 gain little more and take five times as long on rows that repeat.
-constexpr int PackedCompressionLevel = 4;
+constexpr int PackedCompressionLevel = 2;
+// A smaller hash than zlib's default: the tables are cleared for every image, and drawn images
+// find their matches in the row above.
+constexpr int CompressionMemLevel = 6;
 
 constexpr std::uint32_t Black = 0x000000;
 constexpr std::uint32_t White = 0xFFFFFF;
@@ -98,28 +102,99 @@ struct TColorAnalysis {
     int ChangedRows = 0;  // rows that differ from the one above (the first row counts)
 };
 
+const std::uint8_t* RowOf(const TPngImage& image, int y) {
+    return image.Rows != nullptr ? image.Rows[y]
+                                 : image.Data + static_cast<std::size_t>(y) * image.Stride;
+}
+
+// Whether row y holds what row y - 1 holds.
+bool RepeatsRow(const TPngImage& image, int y, std::size_t rowBytes) {
+    if (image.Rows != nullptr && image.Rows[y] == image.Rows[y - 1]) return true;
+    return std::memcmp(RowOf(image, y), RowOf(image, y - 1), rowBytes) == 0;
+}
+
 long long MinimumStride(const TPngImage& image) {
     return static_cast<long long>(image.Width) * (image.Palette != nullptr ? 1 : 4);
 }
 
 bool IsUsable(const TPngImage& image) {
-    return image.Width > 0 && image.Height > 0 && image.Data != nullptr &&
-           static_cast<long long>(image.Stride) >= MinimumStride(image);
+    if (image.Width <= 0 || image.Height <= 0) return false;
+    if (image.Rows != nullptr) return true;
+    return image.Data != nullptr && static_cast<long long>(image.Stride) >= MinimumStride(image);
+}
+
+void Classify(TColorAnalysis& result, bool blackAndWhite, bool gray) {
+    const int count = result.Index.Count();
+    if (blackAndWhite) {
+        result.Type = TPngColorType::Gray1;
+        result.BitDepth = 1;
+    } else if (count <= MaxSmallPaletteColors) {
+        result.Type = TPngColorType::Palette;
+        result.BitDepth = count <= 2 ? 1 : count <= 4 ? 2 : 4;
+    } else if (gray) {
+        result.Type = TPngColorType::Gray8;
+        result.BitDepth = 8;
+    } else {
+        result.Type = TPngColorType::Palette;
+        result.BitDepth = 8;
+    }
+}
+
+// The colours of an image are the palette entries its bytes name, taken in order of first
+// appearance as for 32-bit pixels; only a change of byte is looked at.
+bool AddColor(TColorAnalysis& result, std::uint32_t color, bool& blackAndWhite, bool& gray) {
+    if (result.Index.Add(color) < 0) return false;
+    blackAndWhite = blackAndWhite && (color == Black || color == White);
+    gray = gray && IsGray(color);
+    return true;
+}
+
+void AnalyseIndexed(const TPngImage& image, TColorAnalysis& result, bool& blackAndWhite,
+                    bool& gray) {
+    std::array<bool, 256> seen{};
+    const std::uint8_t* first = RowOf(image, 0);
+    std::uint8_t previous = first[0];
+    seen[previous] = true;
+    const std::uint32_t color = image.Palette[previous] & 0xFFFFFF;
+    AddColor(result, color, blackAndWhite, gray);
+    blackAndWhite = color == Black || color == White;
+    gray = IsGray(color);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.Width);
+    for (int y = 0; y < image.Height; ++y) {
+        const std::uint8_t* row = RowOf(image, y);
+        if (y > 0 && RepeatsRow(image, y, rowBytes)) continue;
+        ++result.ChangedRows;
+        for (int x = 0; x < image.Width; ++x) {
+            const std::uint8_t b = row[x];
+            if (b == previous) continue;
+            previous = b;
+            if (seen[b]) continue;
+            seen[b] = true;
+            AddColor(result, image.Palette[b] & 0xFFFFFF, blackAndWhite, gray);
+        }
+    }
 }
 
 template <typename TRows>
 void Analyse(const TPngImage& image, const TRows& rows, TColorAnalysis& result) {
     TColorIndex& index = result.Index;
+    if constexpr (TRows::BytesPerPixel == 1) {
+        bool blackAndWhite = true;
+        bool gray = true;
+        AnalyseIndexed(image, result, blackAndWhite, gray);
+        Classify(result, blackAndWhite, gray);
+        return;
+    }
     // Runs of one colour are the rule in drawn images: only a change of colour costs a lookup.
-    std::uint32_t previous = rows.At(image.Data, 0);
+    std::uint32_t previous = rows.At(RowOf(image, 0), 0);
     index.Add(previous);
     bool blackAndWhite = previous == Black || previous == White;
     bool gray = IsGray(previous);
     const std::size_t rowBytes = static_cast<std::size_t>(image.Width) * TRows::BytesPerPixel;
     for (int y = 0; y < image.Height; ++y) {
-        const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
+        const std::uint8_t* row = RowOf(image, y);
         // Bars repeat row after row; a repeated row has no new colours.
-        if (y > 0 && std::memcmp(row, row - image.Stride, rowBytes) == 0) continue;
+        if (y > 0 && RepeatsRow(image, y, rowBytes)) continue;
         ++result.ChangedRows;
         for (int x = 0; x < image.Width; ++x) {
             const std::uint32_t color = rows.At(row, x);
@@ -136,20 +211,7 @@ void Analyse(const TPngImage& image, const TRows& rows, TColorAnalysis& result) 
         }
     }
 
-    const int count = index.Count();
-    if (blackAndWhite) {
-        result.Type = TPngColorType::Gray1;
-        result.BitDepth = 1;
-    } else if (count <= MaxSmallPaletteColors) {
-        result.Type = TPngColorType::Palette;
-        result.BitDepth = count <= 2 ? 1 : count <= 4 ? 2 : 4;
-    } else if (gray) {
-        result.Type = TPngColorType::Gray8;
-        result.BitDepth = 8;
-    } else {
-        result.Type = TPngColorType::Palette;
-        result.BitDepth = 8;
-    }
+    Classify(result, blackAndWhite, gray);
 }
 
 void Analyse(const TPngImage& image, TColorAnalysis& result) {
@@ -282,6 +344,71 @@ void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
 
 void OnPngFlush(png_structp) {}
 
+// libpng's memory, zlib's tables among it, kept by each thread for its next image: the same
+// few blocks are asked for every time, and handing large blocks back and forth makes the
+// allocator return pages to the system and take them back, which stalls every thread.
+class TKeptBlocks {
+public:
+    ~TKeptBlocks() {
+        for (const TBlock& b : Free) std::free(b.Memory);
+    }
+    void* Take(std::size_t size) {
+        for (std::size_t i = 0; i < Free.size(); ++i)
+            if (Free[i].Size == size) {
+                void* memory = Free[i].Memory;
+                Free[i] = Free.back();
+                Free.pop_back();
+                return Remember(memory, size);
+            }
+        void* memory = std::malloc(size);
+        return memory ? Remember(memory, size) : nullptr;
+    }
+    void Give(void* memory) {
+        for (std::size_t i = 0; i < Used.size(); ++i)
+            if (Used[i].Memory == memory) {
+                const TBlock block = Used[i];
+                Used[i] = Used.back();
+                Used.pop_back();
+                if (Free.size() < MaxKept) {
+                    Free.push_back(block);
+                    return;
+                }
+                break;
+            }
+        std::free(memory);
+    }
+
+private:
+    struct TBlock {
+        void* Memory;
+        std::size_t Size;
+    };
+    static constexpr std::size_t MaxKept = 16;
+    void* Remember(void* memory, std::size_t size) {
+        Used.push_back({memory, size});
+        return memory;
+    }
+    std::vector<TBlock> Free;
+    std::vector<TBlock> Used;
+};
+
+TKeptBlocks& Blocks() {
+    thread_local TKeptBlocks blocks;
+    return blocks;
+}
+
+png_voidp KeptMalloc(png_structp, png_alloc_size_t size) {
+    try {
+        return Blocks().Take(size);
+    } catch (...) {
+        return nullptr;  // libpng reports it
+    }
+}
+
+void KeptFree(png_structp, png_voidp memory) {
+    if (memory != nullptr) Blocks().Give(memory);
+}
+
 // One filter per kind of image instead of libpng trying all five on every row (measured in
 // bench/bench_png.cpp), and the compression that suits it.
 struct TCompression {
@@ -314,9 +441,9 @@ void WriteRows(png_structp png, const TPngImage& image, const TRows& rows,
                const TColorAnalysis& analysis, std::uint8_t* rowBuffer) {
     const std::size_t sourceBytes = static_cast<std::size_t>(image.Width) * TRows::BytesPerPixel;
     for (int y = 0; y < image.Height; ++y) {
-        const std::uint8_t* row = image.Data + static_cast<std::size_t>(y) * image.Stride;
+        const std::uint8_t* row = RowOf(image, y);
         // libpng leaves the row it is given untouched, so a repeated row is converted once.
-        if (y == 0 || std::memcmp(row, row - image.Stride, sourceBytes) != 0)
+        if (y == 0 || !RepeatsRow(image, y, sourceBytes))
             ConvertRow(rows, row, image.Width, analysis, rowBuffer);
         png_write_row(png, rowBuffer);
     }
@@ -354,6 +481,7 @@ bool WriteWithLibpng(png_structp png, png_infop info, const TPngImage& image,
     png_set_filter(png, PNG_FILTER_TYPE_BASE, compression.Filter);
     png_set_compression_level(png, compression.Level);
     png_set_compression_strategy(png, compression.Strategy);
+    png_set_compression_mem_level(png, CompressionMemLevel);
 
     png_write_info(png, info);
     if (image.Palette != nullptr) WriteRows(png, image, TIndexedRows{image.Palette}, analysis, rowBuffer);
@@ -368,8 +496,8 @@ bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
         return false;
     };
     if (image.Width <= 0 || image.Height <= 0) return fail("PNG image has no pixels");
-    if (image.Data == nullptr) return fail("PNG image has no pixel data");
-    if (static_cast<long long>(image.Stride) < MinimumStride(image))
+    if (image.Data == nullptr && image.Rows == nullptr) return fail("PNG image has no pixel data");
+    if (image.Rows == nullptr && static_cast<long long>(image.Stride) < MinimumStride(image))
         return fail("PNG image stride is shorter than a row");
     if (image.PixelsPerInchX <= 0 || image.PixelsPerInchY <= 0)
         return fail("PNG image resolution must be positive");
@@ -380,7 +508,8 @@ bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
         std::vector<std::uint8_t> rowBuffer(RowBytes(image, analysis));
 
         png_structp png =
-            png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+            png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning,
+                                      nullptr, KeptMalloc, KeptFree);
         if (png == nullptr) return fail("libpng: cannot create write structure");
         png_infop info = png_create_info_struct(png);
         if (info == nullptr) {

@@ -18,6 +18,9 @@ struct TPngImage {
     int PixelsPerInchY = 96;
     // 256 colours 0xXXRRGGBB for rows of indexes; null for rows of 32-bit pixels.
     const std::uint32_t* Palette = nullptr;
+    // Instead of Data and Stride: where each of the Height rows is. An image whose rows
+    // repeat may give one row for many; a row given again is known to repeat at once.
+    const std::uint8_t* const* Rows = nullptr;
 };
 enum class TPngColorType { Gray1, Palette, Gray8, Rgb8 };
 // The colour type the image is written in (for tests and diagnostics).
