@@ -240,6 +240,30 @@ TEST_F(PrinterTest, CanvasAnswersForTheResolutionBeforeAndDuringAJob) {
     ASSERT_TRUE(Printer().EndDoc());
 }
 
+TEST_F(PrinterTest, PageSizeRoundsPaperTimesResolutionHalvesToEven) {
+    struct Case {
+        int ppiX, ppiY;
+        double widthInches, heightInches;
+        int pageWidth, pageHeight;
+        const char* note;
+    };
+    const Case cases[] = {
+        {600, 300, 8.5, 11, 5100, 3300, "each side by its own resolution"},
+        {101, 103, 2.5, 2.5, 252, 258, "252.5 goes down to 252, 257.5 up to 258"},
+        {75, 45, 8.5, 8.5, 638, 382, "637.5 goes up to 638, 382.5 down to 382"},
+        {96, 96, 2.26, 1.01, 217, 97, "216.96 and 96.96 to the nearest"},
+    };
+    for (const auto& c : cases) {
+        Printer().SetResolution(c.ppiX, c.ppiY);
+        Printer().SetPaperSize(c.widthInches, c.heightInches);
+        EXPECT_EQ(Printer().GetPageWidth(), c.pageWidth) << c.note;
+        EXPECT_EQ(Printer().GetPageHeight(), c.pageHeight) << c.note;
+        // The canvas answers for the same page before a job starts.
+        const TRect clip = Printer().GetCanvas().GetClipRect();
+        EXPECT_EQ(clip, (TRect{0, 0, c.pageWidth, c.pageHeight})) << c.note;
+    }
+}
+
 TEST_F(PrinterTest, PdfJobHasItsPagesAtPaperSize) {
     const std::string dir = TempDir("printer-pdf");
     Printer().SetOutputFile(dir + "/job.pdf");

@@ -266,6 +266,40 @@ TEST_F(PostNetTest, OwnCanvasResizesTheWidthOnly) {
     bc.SetParent(nullptr);
 }
 
+TEST_F(PostNetTest, OwnCanvasWidthIsTheSymbolAndFourPixels) {
+    // (5n + 2) x p + 4 for the n characters drawn; the symbol itself is (5n + 1) x p + w.
+    struct Case {
+        int ppi;
+        const char* text;
+        int n;
+        int pitch, bar;
+        int width;
+    };
+    const Case cases[] = {
+        {96, "12345", 6, 4, 2, 132},
+        {120, "1234", 5, 5, 2, 139},
+        {300, "1", 2, 14, 7, 172},
+        {600, "123456789012", 12, 27, 13, 1678},  // 12 characters: no check digit
+    };
+    TRecordingForm form;
+    bc.SetParent(&form.Form);
+    bc.SetBarCodeType(TBarCodeType::PostNet);
+    for (const auto& c : cases) {
+        bc.SetText(c.text);
+        bc.SetBounds(30, 40, 100, 77);
+        form.Device.Clear();
+        bc.DrawBarCode(&bc, c.ppi);  // the control's own canvas, at that resolution
+        EXPECT_EQ(bc.GetWidth(), c.width) << c.ppi << " " << c.text;
+        EXPECT_EQ(bc.GetHeight(), 77) << c.ppi << " " << c.text;
+        const TPostNetReading r = ReadPostNet(form.Ops());
+        ASSERT_EQ(r.Error, "") << c.ppi << " " << c.text;
+        EXPECT_EQ(r.Bars.size(), static_cast<std::size_t>(5 * c.n + 2)) << c.ppi << " " << c.text;
+        EXPECT_EQ(r.Bounds.Left, 30) << c.ppi << " " << c.text;
+        EXPECT_EQ(r.Bounds.Width(), (5 * c.n + 1) * c.pitch + c.bar) << c.ppi << " " << c.text;
+    }
+    bc.SetParent(nullptr);
+}
+
 TEST_F(PostNetTest, EmptyTextDrawsNothingAndKeepsTheSize) {
     TRecordingForm form;
     bc.SetParent(&form.Form);
