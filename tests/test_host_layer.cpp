@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/Screen.h"
@@ -291,6 +292,70 @@ TEST_F(PrinterTest, PngJobWritesOnePicturePerPage) {
     ASSERT_TRUE(Printer().EndDoc());
     EXPECT_TRUE(fs::exists(dir + "/page-1.png"));
     EXPECT_TRUE(fs::exists(dir + "/page-2.png"));
+}
+
+TEST_F(PrinterTest, ResolutionAndPaperSizeRefuseWhatNoPageCanHave) {
+    struct TResolution {
+        int x, y;
+        bool taken;
+    };
+    for (const TResolution& c : {TResolution{0, 200, false}, TResolution{200, 0, false},
+                                 TResolution{-5, 200, false}, TResolution{1, 2, true}}) {
+        Printer().SetResolution(300);
+        Printer().SetResolution(c.x, c.y);
+        EXPECT_EQ(Printer().GetResolutionX(), c.taken ? c.x : 300) << c.x << " x " << c.y;
+        EXPECT_EQ(Printer().GetResolutionY(), c.taken ? c.y : 300) << c.x << " x " << c.y;
+    }
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct TPaper {
+        double width, height;
+        bool taken;
+    };
+    Printer().SetResolution(100);
+    for (const TPaper& c : {TPaper{0, 11, false}, TPaper{8.5, 0, false}, TPaper{-1, 11, false},
+                            TPaper{nan, 11, false}, TPaper{8.5, nan, false},
+                            TPaper{inf, 11, false}, TPaper{8.5, inf, false},
+                            TPaper{0.5, 0.25, true}}) {
+        Printer().SetPaperSize(8.5, 11);
+        Printer().SetPaperSize(c.width, c.height);
+        EXPECT_EQ(Printer().GetPageWidth(), c.taken ? 50 : 850) << c.width << " x " << c.height;
+        EXPECT_EQ(Printer().GetPageHeight(), c.taken ? 25 : 1100) << c.width << " x " << c.height;
+    }
+
+    // Neither changes while a job runs.
+    Printer().SetPaperSize(8.5, 11);
+    const std::string dir = TempDir("printer-settings-in-job");
+    Printer().SetOutputFile(dir + "/job.pdf");
+    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().SetResolution(300);
+    Printer().SetPaperSize(1, 1);
+    EXPECT_EQ(Printer().GetResolutionX(), 100);
+    EXPECT_EQ(Printer().GetPageWidth(), 850);
+    ASSERT_TRUE(Printer().EndDoc());
+}
+
+TEST_F(PrinterTest, PngJobReportsTheFirstPageThatCouldNotBeWritten) {
+    const std::string dir = TempDir("printer-png-fail");
+    // A directory where a page belongs cannot be replaced by the page.
+    fs::create_directory(dir + "/page-1.png");
+    fs::create_directory(dir + "/page-2.png");
+    Printer().SetResolution(50);
+    Printer().SetPaperSize(2, 1);
+    Printer().SetOutputFile(dir + "/page.png");
+    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().NewPage();
+    Printer().NewPage();
+    std::string error;
+    EXPECT_FALSE(Printer().EndDoc(&error));
+    EXPECT_NE(error.find("page-1.png"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(dir + "/page-3.png")) << "the pages that could be written are";
+
+    // With nowhere to put the reason the job still fails.
+    ASSERT_TRUE(Printer().BeginDoc());
+    EXPECT_FALSE(Printer().EndDoc());
+    EXPECT_FALSE(Printer().GetPrinting());
 }
 
 TEST_F(PrinterTest, JobThatCannotBeWrittenFailsAndLeavesNothing) {

@@ -142,6 +142,7 @@ TEST_F(Interleaved2Of5OnCanvas, WidthsAndMarginsFitTheDrawingArea) {
         {"1234", true, 1566, 24, 9, 66},
         // Without quiet zones.
         {"1234", false, 44, 3, 1, 0},
+        {"1234", false, 45, 3, 1, 1},  // (1 + 1) div 2: one space before, none after
         {"1234", false, 100, 6, 2, 3},
         {"1234", false, 300, 16, 6, 4},
         {"1234", false, 371, 20, 8, 3},
