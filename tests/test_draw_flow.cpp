@@ -2,6 +2,9 @@
 // the drawing area is, and that the target canvas comes back as it was.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Screen.h"
 #include "platform/graphics/CairoDevice.h"
@@ -213,6 +216,32 @@ TEST_F(DrawFlowTest, ValueAboveFourteenDrawsNothing) {
     TDrawReport r = Draw(&target.Canvas, 0);
     EXPECT_TRUE(target.Ops().empty());
     EXPECT_EQ(r.Problem, TDrawProblem::UnknownType);
+}
+
+TEST(BarCodeTypeTest, NamesReadBackAndNothingElseParses) {
+    for (int value = 0; value < BarCodeTypeCount; ++value) {
+        const auto type = static_cast<TBarCodeType>(value);
+        EXPECT_EQ(ParseBarCodeType(BarCodeTypeName(type)), type) << value;
+    }
+    EXPECT_EQ(BarCodeTypeName(static_cast<TBarCodeType>(15)), "");
+    EXPECT_EQ(BarCodeTypeName(static_cast<TBarCodeType>(255)), "");
+
+    struct Case {
+        std::string_view name;
+        std::optional<TBarCodeType> type;
+    };
+    const std::string_view list = "Code39,ean13";  // names cut out of a longer text
+    const Case cases[] = {
+        {"code39", TBarCodeType::Code39},
+        {"POSTNETZIPPLUS4", TBarCodeType::PostNetZipPlus4},
+        {list.substr(0, 6), TBarCodeType::Code39},
+        {list.substr(7), TBarCodeType::EAN13},
+        {"Xode39", std::nullopt},  // the first letter counts too
+        {"Code3", std::nullopt},
+        {"Code390", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseBarCodeType(c.name), c.type) << c.name;
 }
 
 // A bare owner, to run the element painter against a hand-made context.
