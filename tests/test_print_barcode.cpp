@@ -221,6 +221,25 @@ TEST(PrintBarcodeTest, InchMeasuresUseTheScreensResolution) {
     Screen.SetPixelsPerInch(96);
 }
 
+TEST(PrintBarcodeTest, BarCodeTypeIsStoredByNameOrByItsValue) {
+    const TPropertyInfo* type = TPrintBarcode::ClassInfo().Find("BarCodeType");
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->EnumNames.size(), 15u);
+    for (int value = 0; value < 15; ++value)
+        EXPECT_EQ(type->EnumNames[value], BarCodeTypeName(static_cast<TBarCodeType>(value)));
+
+    TPrintBarcode bc(nullptr);
+    type->Set(bc, std::string("Code39"));
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::Code39);
+    type->Set(bc, std::string("ean128"));
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::EAN128);
+    type->Set(bc, std::int64_t{10});
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::ITF14);
+    EXPECT_THROW(type->Set(bc, std::int64_t{15}), EPropertyError);
+    EXPECT_THROW(type->Set(bc, std::string("Code93")), EPropertyError);
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::ITF14);
+}
+
 TEST(PrintBarcodeTest, PublishedPropertiesInDeclarationOrder) {
     std::vector<std::string_view> names;
     for (const auto& p : TPrintBarcode::ClassInfo().Published) names.push_back(p.Name);
