@@ -300,7 +300,7 @@ TEST_F(PrinterTest, ResolutionAndPaperSizeRefuseWhatNoPageCanHave) {
         bool taken;
     };
     for (const TResolution& c : {TResolution{0, 200, false}, TResolution{200, 0, false},
-                                 TResolution{-5, 200, false}, TResolution{1, 2, true}}) {
+                                 TResolution{-5, 200, false}, TResolution{1, 1, true}}) {
         Printer().SetResolution(300);
         Printer().SetResolution(c.x, c.y);
         EXPECT_EQ(Printer().GetResolutionX(), c.taken ? c.x : 300) << c.x << " x " << c.y;
@@ -334,6 +334,34 @@ TEST_F(PrinterTest, ResolutionAndPaperSizeRefuseWhatNoPageCanHave) {
     EXPECT_EQ(Printer().GetResolutionX(), 100);
     EXPECT_EQ(Printer().GetPageWidth(), 850);
     ASSERT_TRUE(Printer().EndDoc());
+}
+
+TEST_F(PrinterTest, OnlyANameEndingInPngGivesPngPages) {
+    struct Case {
+        const char* output;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a.png", "a-1.png"},
+        {".png", "-1.png"},  // nothing before the ending
+        {"png", "png"},      // shorter than the ending: a PDF
+        {"a.pdf", "a.pdf"},
+    };
+    Printer().SetResolution(50);
+    Printer().SetPaperSize(2, 1);
+    const auto cwd = fs::current_path();
+    for (const auto& c : cases) {
+        const std::string dir = TempDir(std::string("printer-name-") + c.written);
+        fs::current_path(dir);  // the bare names land here
+        Printer().SetOutputFile(c.output);
+        std::string error;
+        const bool ok = Printer().BeginDoc(&error) && Printer().EndDoc(&error);
+        fs::current_path(cwd);
+        EXPECT_TRUE(ok) << c.output << ": " << error;
+        EXPECT_TRUE(fs::exists(dir + "/" + c.written)) << c.output;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << c.output;
+    }
 }
 
 TEST_F(PrinterTest, PngJobReportsTheFirstPageThatCouldNotBeWritten) {
