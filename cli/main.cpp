@@ -11,6 +11,7 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/OutputFile.h"
+#include "platform/package/PackageError.h"
 #include "platform/streaming/ComponentFile.h"
 
 using namespace barcd;
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
                                       AddFormCommand(app), AddDesignCommand(app),
-                                      AddReportCommand(app)};
+                                      AddReportCommand(app), AddPackageCommand(app)};
 
     auto fail = [](const std::string& why, int code) {
         std::cerr << "barcd: " << why << "\n";
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     } catch (const EComponentError& e) {
         return fail(e.what(), ExitFailed);
     } catch (const EDeviceError& e) {
+        return fail(e.what(), ExitFailed);
+    } catch (const EPackageError& e) {
         return fail(e.what(), ExitFailed);
     }
     return ExitUsage;
