@@ -63,6 +63,7 @@ struct TReportRun {
     std::string Design;
     std::string DpiText = "600";
     std::string ScreenDpiText = "96";
+    std::string PackageFile;
 
     int Run() {
         if (Output.empty() && Design.empty())
@@ -83,7 +84,7 @@ struct TReportRun {
         if (!Design.empty() && !EndsWith(Design, ".png"))
             throw EUsage("report: --design takes a .png file, not " + Design);
 
-        RegisterFileClasses();
+        const TPackagePtr package = UseFileClasses(PackageFile);
         std::unique_ptr<TComponent> root =
             ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
         auto& report = static_cast<TQuickRep&>(*root);
@@ -128,6 +129,7 @@ TCommand AddReportCommand(CLI::App& app) {
     c->add_option("--screen-dpi", run->ScreenDpiText,
                   "Resolution of the screen, for --design (5-4800)")
         ->capture_default_str();
+    AddPackageOption(*c, run->PackageFile);
     return {c, [run] { return run->Run(); }};
 }
 

@@ -11,6 +11,7 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/OutputFile.h"
+#include "platform/package/PackageError.h"
 #include "platform/streaming/ComponentFile.h"
 
 using namespace barcd;
@@ -34,9 +35,10 @@ int main(int argc, char** argv) {
         "Exit codes: 0 done, 1 failed (nothing could be drawn, read or written; the reason\n"
         "is printed on one line), 2 usage (the command line cannot be carried out).");
     std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
-                                      AddFormCommand(app),   AddDesignCommand(app),
-                                      AddReportCommand(app), AddBatchCommand(app),
-                                      AddCheckCommand(app),  AddTypesCommand(app)};
+                                      AddFormCommand(app),    AddDesignCommand(app),
+                                      AddReportCommand(app),  AddBatchCommand(app),
+                                      AddCheckCommand(app),   AddTypesCommand(app),
+                                      AddPackageCommand(app)};
 
     auto fail = [](const std::string& why, int code) {
         std::cerr << "barcd: " << why << "\n";
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     } catch (const EComponentError& e) {
         return fail(e.what(), ExitFailed);
     } catch (const EDeviceError& e) {
+        return fail(e.what(), ExitFailed);
+    } catch (const EPackageError& e) {
         return fail(e.what(), ExitFailed);
     }
     return ExitUsage;
