@@ -28,6 +28,7 @@ TCommand AddReportCommand(CLI::App& app);
 TCommand AddBatchCommand(CLI::App& app);
 TCommand AddCheckCommand(CLI::App& app);
 TCommand AddTypesCommand(CLI::App& app);
+TCommand AddSheetsCommand(CLI::App& app);
 
 // The classes files can create: the host's controls and data sets, and the components.
 void RegisterFileClasses();

@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
         "  barcd render --type EAN13 --text 400638133393 --dpi 300 -o ean.png\n"
         "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
         "              --out-dir labels --name '{id}.png'\n"
+        "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
+        "              --pdf labels.pdf --sheet a4-3x8\n"
         "  barcd check --csv products.csv --field code --type EAN13\n"
         "  barcd types\n"
         "Run 'barcd COMMAND --help' for a command's options and an example.\n"
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
     std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
                                       AddFormCommand(app),   AddDesignCommand(app),
                                       AddReportCommand(app), AddBatchCommand(app),
-                                      AddCheckCommand(app),  AddTypesCommand(app)};
+                                      AddCheckCommand(app),  AddTypesCommand(app),
+                                      AddSheetsCommand(app)};
 
     auto fail = [](const std::string& why, int code) {
         std::cerr << "barcd: " << why << "\n";
