@@ -9,7 +9,8 @@ namespace barcd::cli {
 TCommand AddBatchCommand(CLI::App& app) {
     auto options = std::make_shared<TRecordRunOptions>();
     CLI::App* c = app.add_subcommand(
-        "batch", "Draw one symbol per record of --db or --csv into a file each in --out-dir");
+        "batch", "Draw one symbol per record of --db or --csv into a file each in --out-dir, or "
+                 "print them on label sheets (--pdf, --sheet)");
     options->AddTo(*c, true);
     c->footer(
         "Each record goes through a control bound to --field, as a form shows it: EAN13,\n"

@@ -20,7 +20,9 @@ TCommand AddSheetsCommand(CLI::App& app) {
         "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
         "              --caption-field name --pdf labels.pdf --sheet a4-3x8\n"
         "  barcd batch --csv parcels.csv --field itf14 --type ITF14 --pdf parcels.pdf \\\n"
-        "              --sheet custom:2x4:99x67:13,5,13,5 --paper letter");
+        "              --sheet custom:2x4:99x67:13,5,13,5\n"
+        "  barcd batch --csv parcels.csv --field itf14 --type ITF14 --pdf parcels.pdf \\\n"
+        "              --sheet custom:1x2:203.2x127:12.7,6.35,12.7,6.35 --paper letter");
     return {c, [] {
                 for (const TSheetLayout& sheet : SheetPresets())
                     std::cout << SheetLine(sheet) << "\n";
