@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -369,83 +370,99 @@ protected:
     std::string Db;
 };
 
-TEST_F(BarcdSheetRunTest, EverySheetReadsRecordByRecordAcrossThenDownPageByPage) {
-    struct TCase {
-        const char* Sheet;   // --sheet, and --paper when there is one
-        int Dpi;             // 0: the default of 600
-        const char* Sql;     // the field's value first, then the type when --type is ""
-        const char* Field;
-        const char* Type;    // --type, or "" for --type-field type
-        const char* Caption; // --caption-field, or ""
-        TGeometry G;
-        int Pages;
-    };
-    const TCase cases[] = {
-        {"a4-3x8", 0,
-         "SELECT code, barcode_type AS type, name FROM products ORDER BY id LIMIT 52", "code", "",
-         "name",
-         Presets[0].G, 3},
-        {"a4-2x7", 0, "SELECT itf14 FROM parcels ORDER BY id LIMIT 31", "itf14", "ITF14", "",
-         Presets[1].G, 3},
-        {"letter-3x10", 300, "SELECT tracking, destination FROM parcels ORDER BY id LIMIT 62",
-         "tracking", "Code128", "destination", Presets[2].G, 3},
-        {"letter-2x5", 0, "SELECT itf14, destination FROM parcels ORDER BY id LIMIT 21", "itf14",
-         "ITF14", "destination", Presets[3].G, 3},
-        // The rows further apart than the margins hold: 77 mm between them.
-        {"custom:2x2:90x100:10", 0,
-         "SELECT code, barcode_type AS type FROM products ORDER BY id DESC LIMIT 9", "code", "", "",
-         {A4W, A4L, 2, 2, 90, 100, 10, 10, 100, 177}, 3},
-        // Labels that fill a Letter page down to its last millimetre: all eleven on a page.
-        {"custom:1x11:50x25.4:0 --paper letter", 0,
-         "SELECT code, barcode_type AS type FROM products ORDER BY id LIMIT 12", "code", "", "",
-         {LetterW, LetterL, 1, 11, 50, 25.4, 0, 0, 0, 25.4}, 2},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.Sheet);
-        const std::string pdf = Dir + "/sheet.pdf";
-        fs::remove(pdf);
-        const auto rows = Rows(c.Sql);
-        std::string args = "batch --db " + ShellQuote(Db) + " --sql " + ShellQuote(c.Sql) +
-                           " --field " + c.Field + " --pdf " + ShellQuote(pdf) + " --sheet " +
-                           c.Sheet;
-        args += *c.Type ? std::string(" --type ") + c.Type : std::string(" --type-field type");
-        if (*c.Caption) args += std::string(" --caption-field ") + c.Caption;
-        if (c.Dpi) args += " --dpi " + std::to_string(c.Dpi);
-        const auto r = RunBarcd(args);
-        ASSERT_EQ(r.ExitCode, 0) << r.Err;
-        EXPECT_EQ(r.Err.rfind(pdf + ": " + std::to_string(c.Pages) + " pages of ", 0), 0u) << r.Err;
-        EXPECT_NE(r.Err.find(", " + std::to_string(rows.size()) + " records: " +
-                             std::to_string(rows.size()) + " printed, 0 failed in "),
-                  std::string::npos)
-            << r.Err;
-        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
-        ASSERT_EQ(Pages(pdf), c.Pages);
-        EXPECT_NE(PageSize(pdf).find(c.G.PaperWidth == A4W ? "(A4)" : "(letter)"), std::string::npos)
-            << PageSize(pdf);
+// A batch onto a sheet: what it prints, where the labels are, and how many pages it takes.
+struct TSheetRunCase {
+    const char* Sheet;   // --sheet, and --paper when there is one
+    int Dpi;             // 0: the default of 600
+    const char* Sql;     // the field's value first, then the type when --type is ""
+    const char* Field;
+    const char* Type;    // --type, or "" for --type-field type
+    const char* Caption; // --caption-field, or ""
+    TGeometry G;
+    int Pages;
+};
 
-        const std::string dir = Dir + "/labels";
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        // At the printer's resolution, a printer pixel to a pixel.
-        const int dpi = c.Dpi ? c.Dpi : 600;
-        const auto labels = CutLabels(pdf, c.G, c.Pages, dpi, dir);
-        ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.Pages * c.G.Columns * c.G.Rows));
-        const auto read = ReadLabels(labels);
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-            const std::string expected =
-                i < rows.size() ? AsRead(rows[i][0], *c.Type ? c.Type : rows[i][1]) : "";
-            EXPECT_EQ(read[i], expected) << labels[i] << (i < rows.size() ? "" : ": after the last record");
-            if (i >= rows.size()) continue;
-            // The symbol stands in the middle of its label and takes a good part of its width
-            // (a box of the label's whole width would make an ITF-14 a sixth of it).
-            const auto [first, last] = DarkSpanAt(labels[i], 0.3);
-            const double width = Px(c.G.Width, dpi);
-            EXPECT_GE(last - first, 0.25 * width) << labels[i];
-            EXPECT_NEAR((first + last) / 2.0, width / 2, Px(1.5, dpi)) << labels[i];
-        }
-        fs::remove_all(dir);
+// Two full pages and part of a third of each preset; custom sheets at the engine's edges.
+const TSheetRunCase SheetRuns[] = {
+    {"a4-3x8", 0,
+     "SELECT code, barcode_type AS type, name FROM products ORDER BY id LIMIT 52", "code", "",
+     "name", Presets[0].G, 3},
+    {"a4-2x7", 0, "SELECT itf14 FROM parcels ORDER BY id LIMIT 31", "itf14", "ITF14", "",
+     Presets[1].G, 3},
+    {"letter-3x10", 300, "SELECT tracking, destination FROM parcels ORDER BY id LIMIT 62",
+     "tracking", "Code128", "destination", Presets[2].G, 3},
+    {"letter-2x5", 0, "SELECT itf14, destination FROM parcels ORDER BY id LIMIT 21", "itf14",
+     "ITF14", "destination", Presets[3].G, 3},
+    // The rows further apart than the margins hold: 77 mm between them.
+    {"custom:2x2:90x100:10", 0,
+     "SELECT code, barcode_type AS type FROM products ORDER BY id DESC LIMIT 9", "code", "", "",
+     {A4W, A4L, 2, 2, 90, 100, 10, 10, 100, 177}, 3},
+    // Labels that fill a Letter page down to its last millimetre: all eleven on a page.
+    {"custom:1x11:50x25.4:0 --paper letter", 0,
+     "SELECT code, barcode_type AS type FROM products ORDER BY id LIMIT 12", "code", "", "",
+     {LetterW, LetterL, 1, 11, 50, 25.4, 0, 0, 0, 25.4}, 2},
+};
+
+void PrintTo(const TSheetRunCase& c, std::ostream* os) { *os << c.Sheet; }
+
+class BarcdSheetRunsTest : public BarcdSheetRunTest,
+                           public ::testing::WithParamInterface<TSheetRunCase> {};
+
+TEST_P(BarcdSheetRunsTest, EachLabelReadsItsRecordAcrossThenDownPageByPage) {
+    const TSheetRunCase& c = GetParam();
+    const std::string pdf = Dir + "/sheet.pdf";
+    fs::remove(pdf);
+    const auto rows = Rows(c.Sql);
+    std::string args = "batch --db " + ShellQuote(Db) + " --sql " + ShellQuote(c.Sql) +
+                       " --field " + c.Field + " --pdf " + ShellQuote(pdf) + " --sheet " +
+                       c.Sheet;
+    args += *c.Type ? std::string(" --type ") + c.Type : std::string(" --type-field type");
+    if (*c.Caption) args += std::string(" --caption-field ") + c.Caption;
+    if (c.Dpi) args += " --dpi " + std::to_string(c.Dpi);
+    const auto r = RunBarcd(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.rfind(pdf + ": " + std::to_string(c.Pages) + " pages of ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(", " + std::to_string(rows.size()) + " records: " +
+                         std::to_string(rows.size()) + " printed, 0 failed in "),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    ASSERT_EQ(Pages(pdf), c.Pages);
+    EXPECT_NE(PageSize(pdf).find(c.G.PaperWidth == A4W ? "(A4)" : "(letter)"), std::string::npos)
+        << PageSize(pdf);
+
+    const std::string dir = Dir + "/labels";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // At the printer's resolution, a printer pixel to a pixel.
+    const int dpi = c.Dpi ? c.Dpi : 600;
+    const auto labels = CutLabels(pdf, c.G, c.Pages, dpi, dir);
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.Pages * c.G.Columns * c.G.Rows));
+    const auto read = ReadLabels(labels);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string expected =
+            i < rows.size() ? AsRead(rows[i][0], *c.Type ? c.Type : rows[i][1]) : "";
+        EXPECT_EQ(read[i], expected) << labels[i] << (i < rows.size() ? "" : ": after the last record");
+        if (i >= rows.size()) continue;
+        // The symbol stands in the middle of its label and takes a good part of its width
+        // (a box of the label's whole width would make an ITF-14 a sixth of it).
+        const auto [first, last] = DarkSpanAt(labels[i], 0.3);
+        const double width = Px(c.G.Width, dpi);
+        EXPECT_GE(last - first, 0.25 * width) << labels[i];
+        EXPECT_NEAR((first + last) / 2.0, width / 2, Px(1.5, dpi)) << labels[i];
     }
+    fs::remove_all(dir);
 }
+
+// The sheet's name as a test's: letters and digits only.
+std::string CaseName(const ::testing::TestParamInfo<TSheetRunCase>& info) {
+    std::string name;
+    for (const char* p = info.param.Sheet; *p && *p != ' '; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, BarcdSheetRunsTest, ::testing::ValuesIn(SheetRuns), CaseName);
 
 TEST_F(BarcdSheetRunTest, EanSymbolsKeepToOneAndAHalfTimesTheirSizeOnWideLabels) {
     const std::string pdf = Dir + "/wide.pdf";
