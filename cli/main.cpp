@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
         "  barcd render --type EAN13 --text 400638133393 --dpi 300 -o ean.png\n"
         "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
         "              --out-dir labels --name '{id}.png'\n"
+        "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
+        "              --pdf labels.pdf --sheet a4-3x8\n"
         "  barcd check --csv products.csv --field code --type EAN13\n"
         "  barcd types\n"
         "Run 'barcd COMMAND --help' for a command's options and an example.\n"
@@ -38,7 +40,7 @@ int main(int argc, char** argv) {
                                       AddFormCommand(app),    AddDesignCommand(app),
                                       AddReportCommand(app),  AddBatchCommand(app),
                                       AddCheckCommand(app),   AddTypesCommand(app),
-                                      AddPackageCommand(app)};
+                                      AddSheetsCommand(app),  AddPackageCommand(app)};
 
     auto fail = [](const std::string& why, int code) {
         std::cerr << "barcd: " << why << "\n";
