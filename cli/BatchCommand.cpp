@@ -9,18 +9,25 @@ namespace barcd::cli {
 TCommand AddBatchCommand(CLI::App& app) {
     auto options = std::make_shared<TRecordRunOptions>();
     CLI::App* c = app.add_subcommand(
-        "batch", "Draw one symbol per record of --db or --csv into a file each in --out-dir");
+        "batch", "Draw one symbol per record of --db or --csv into a file each in --out-dir, or "
+                 "print them on label sheets (--pdf, --sheet)");
     options->AddTo(*c, true);
     c->footer(
         "Each record goes through a control bound to --field, as a form shows it: EAN13,\n"
         "ITF14 and EAN8 values get their leading zeros. Files are written under a temporary\n"
         "name and renamed once whole; names from the data are made safe (see the README).\n"
+        "With --pdf and --sheet the records are printed instead on label sheets, one label\n"
+        "each, across and then down, through the report component at --dpi (default 600);\n"
+        "barcd sheets lists the sheets. A record that cannot be drawn leaves its label\n"
+        "without a symbol; with --strict or --stop-on-error a failed record writes no sheet.\n"
         "Exit: 0 every record written, 1 a record failed (each is reported), 2 usage.\n"
         "Examples:\n"
         "  barcd batch --db shop.db --table products --field code --type-field barcode_type \\\n"
         "              --dpi 300 --out-dir labels --name '{id}-{code}.png'\n"
         "  barcd batch --csv parcels.csv --field itf14 --type ITF14 --width 380 --height 110 \\\n"
-        "              --out-dir out --name 'parcel-{#}.pdf' --resume");
+        "              --out-dir out --name 'parcel-{#}.pdf' --resume\n"
+        "  barcd batch --db shop.db --table products --field code --type-field barcode_type \\\n"
+        "              --caption-field name --pdf labels.pdf --sheet a4-3x8");
     return {c, [options] { return RunBatch(*options); }};
 }
 

@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "platform/package/Package.h"
+
 namespace barcd::cli {
 
 inline constexpr int ExitDone = 0;
@@ -28,8 +30,18 @@ TCommand AddReportCommand(CLI::App& app);
 TCommand AddBatchCommand(CLI::App& app);
 TCommand AddCheckCommand(CLI::App& app);
 TCommand AddTypesCommand(CLI::App& app);
+TCommand AddPackageCommand(CLI::App& app);
+TCommand AddSheetsCommand(CLI::App& app);
 
-// The classes files can create: the host's controls and data sets, and the components.
+// The host's classes files can create: controls, data sets, the report engine's.
 void RegisterFileClasses();
+// The file of the package barcd is linked with.
+std::string LinkedPackageFile();
+// The host's classes, and the components' through the package in packageFile (the linked one
+// when empty), loaded and registered as a development environment does; unloaded when the
+// result goes, so it must outlive every component made from the file.
+TPackagePtr UseFileClasses(const std::string& packageFile);
+// --package, for UseFileClasses.
+void AddPackageOption(CLI::App& command, std::string& packageFile);
 
 }  // namespace barcd::cli

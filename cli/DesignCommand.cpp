@@ -41,10 +41,11 @@ struct TDesignRun {
     std::string File;
     std::string Screenshot;
     std::string ScreenDpiText = "96";
+    std::string PackageFile;
 
     int Run() {
         Screen.SetPixelsPerInch(static_cast<int>(IntegerOption("--screen-dpi", ScreenDpiText, 5, 4800)));
-        RegisterFileClasses();
+        const TPackagePtr package = UseFileClasses(PackageFile);
         // A form whose file or data cannot be read fails here, before any window opens.
         std::unique_ptr<TComponent> root = ReadComponentFile(File, FormFileKind, TForm::ClassInfo());
         auto& form = static_cast<TForm&>(*root);
@@ -107,6 +108,7 @@ TCommand AddDesignCommand(CLI::App& app) {
                   "Save the window's picture of the form, as it was at closing, to this PNG");
     c->add_option("--screen-dpi", run->ScreenDpiText, "Resolution of the screen (5-4800)")
         ->capture_default_str();
+    AddPackageOption(*c, run->PackageFile);
     return {c, [run] { return run->Run(); }};
 }
 

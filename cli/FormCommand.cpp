@@ -3,27 +3,15 @@
 #include <iostream>
 #include <memory>
 
-#include "Barcd4/PrintBarcode.h"
-#include "Barqr4/QRBarcode.h"
 #include "cli/Command.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Screen.h"
-#include "platform/data/DataClasses.h"
 #include "platform/data/DataSet.h"
-#include "platform/report/ReportClasses.h"
 #include "platform/streaming/ComponentFile.h"
 
 namespace barcd::cli {
-
-void RegisterFileClasses() {
-    RegisterControlClasses();
-    RegisterDataClasses();
-    RegisterClass(TPrintBarcode::ClassInfo());
-    RegisterReportClasses();
-    RegisterClass(TQRBarcode::ClassInfo());
-}
 
 namespace {
 
@@ -33,6 +21,7 @@ struct TFormRun {
     std::string Save;
     std::string RecordText = "1";
     std::string ScreenDpiText = "96";
+    std::string PackageFile;
 
     int Run() {
         if (Output.empty() && Save.empty())
@@ -40,7 +29,7 @@ struct TFormRun {
         const long record =
             static_cast<long>(IntegerOption("--record", RecordText, 1, 1'000'000'000'000));
         Screen.SetPixelsPerInch(static_cast<int>(IntegerOption("--screen-dpi", ScreenDpiText, 5, 4800)));
-        RegisterFileClasses();
+        const TPackagePtr package = UseFileClasses(PackageFile);
         std::unique_ptr<TComponent> root = ReadComponentFile(File, FormFileKind, TForm::ClassInfo());
         auto& form = static_cast<TForm&>(*root);
         if (record > 1) {
@@ -83,6 +72,7 @@ TCommand AddFormCommand(CLI::App& app) {
     c->add_option("--screen-dpi", run->ScreenDpiText, "Resolution of the screen (5-4800)")
         ->capture_default_str();
     c->footer("Example:\n  barcd form examples/label-form.json --record 3 -o label.png");
+    AddPackageOption(*c, run->PackageFile);
     return {c, [run] { return run->Run(); }};
 }
 

@@ -17,9 +17,11 @@
 #include "cli/Output.h"
 #include "cli/Preflight.h"
 #include "cli/Progress.h"
+#include "cli/Sheets.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
 #include "platform/graphics/CairoDevice.h"
+#include "platform/report/Units.h"
 
 namespace barcd::cli {
 
@@ -29,6 +31,8 @@ namespace {
 
 // One output file at a time per thread; the signal handler's table holds 64.
 constexpr int MaxJobs = 64;
+// Label sheets print at a printer's resolution unless --dpi says otherwise.
+constexpr int SheetDpi = 600;
 // Longest file name most file systems take, in bytes.
 constexpr std::size_t MaxFileName = 255;
 
@@ -37,7 +41,8 @@ struct TPlan {
     std::string Name;   // the file's name in the output folder; empty without --name
     std::string Error;  // why the record cannot be drawn, found while planning
     TTypeChoice Type;
-    bool Skip = false;  // --resume: its file is there already
+    bool Skip = false;        // --resume: its file is there already
+    bool Unreadable = false;  // the data set cannot move to it
 };
 
 enum class TOutcome { Written, Skipped, Failed, Clean };
@@ -94,11 +99,18 @@ private:
 
 class TRecordRun {
 public:
-    TRecordRun(TRecordRunOptions& options, bool batch) : O(options), Batch(batch) {}
+    TRecordRun(TRecordRunOptions& options, bool batch)
+        : O(options), Batch(batch),
+          Sheets(batch && ((O.PdfOpt && O.PdfOpt->count()) || (O.SheetOpt && O.SheetOpt->count()))) {}
 
     int Run() {
         Prepare();
         Plan();
+        if (Sheets) {
+            WarnAboutSheetOptions();
+            PrintSheets();
+            return FinishSheets();
+        }
         if (Batch) PrepareFolder();
         WarnAboutOptions();
         Draw();
@@ -108,6 +120,10 @@ public:
 private:
     TRecordRunOptions& O;
     const bool Batch;
+    const bool Sheets;  // batch onto label sheets (--pdf, --sheet)
+    TSheetLayout Sheet;
+    TSheetOutcome SheetResult;
+    std::string DataName;
     std::optional<TNamePattern> Pattern;
     std::optional<TOutputFormat> Format;
     int Dpi = 96;
@@ -128,16 +144,22 @@ private:
         O.Data.Check();
         if (!O.TypeField.empty() && O.Symbol.TypeChoice)
             throw EUsage("--type-field: give --type or --type-field, not both");
-        if (Batch && O.OutDir.empty())
-            throw EUsage("--out-dir: name the folder the files go into");
-        if (Batch || (O.NameOpt && O.NameOpt->count())) {
-            Pattern.emplace(O.Name);
-            Format = FormatOfPath(O.Name);
-            if (!Format)
-                throw EUsage("--name: \"" + O.Name + "\" must end in .png, .svg or .pdf");
-            O.Look.Check(*Format);
+        if (Sheets) {
+            PrepareSheets();
+        } else {
+            if (!O.Paper.empty()) throw EUsage("--paper: give it with a custom --sheet");
+            if (Batch && O.OutDir.empty())
+                throw EUsage("--out-dir: name the folder the files go into (or print label "
+                             "sheets with --pdf and --sheet)");
+            if (Batch || (O.NameOpt && O.NameOpt->count())) {
+                Pattern.emplace(O.Name);
+                Format = FormatOfPath(O.Name);
+                if (!Format)
+                    throw EUsage("--name: \"" + O.Name + "\" must end in .png, .svg or .pdf");
+                O.Look.Check(*Format);
+            }
+            Dpi = O.Symbol.DpiFor(Format && *Format != TOutputFormat::Png);
         }
-        Dpi = O.Symbol.DpiFor(Format && *Format != TOutputFormat::Png);
         const int cores = static_cast<int>(std::thread::hardware_concurrency());
         Jobs = O.JobsText.empty() ? std::clamp(cores, 1, MaxJobs)
                                   : static_cast<int>(IntegerOption("--jobs", O.JobsText, 1, MaxJobs));
@@ -154,13 +176,17 @@ private:
         if (Pattern)
             for (const auto& f : Pattern->Fields()) data.NeedField("--name", f);
         TDataSet& ds = data.Data();
+        DataName = ds.Describe();
         const long count = ds.IsEmpty() ? 0 : ds.GetRecordCount();
         Plans.resize(static_cast<std::size_t>(count));
         std::unordered_map<std::string, long> taken;
         for (long k = 1; k <= count; ++k) {
             TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
             if (O.Symbol.TypeChoice) plan.Type = *O.Symbol.TypeChoice;
-            if (!MoveToRecord(ds, k, &plan.Error)) continue;
+            if (!MoveToRecord(ds, k, &plan.Error)) {
+                plan.Unreadable = true;
+                continue;
+            }
             if (!O.TypeField.empty()) {
                 const std::string value = ds.FieldByName(O.TypeField).GetAsString();
                 if (auto type = ParseTypeChoice(value)) plan.Type = *type;
@@ -223,10 +249,163 @@ private:
             for (const auto& w : IgnoredOptionWarnings(O.Symbol, type, *bc, Dpi))
                 lines.push_back(O.Symbol.TypeChoice ? w : type.Name() + ": " + w);
         }
+        Tell(lines);
+    }
+
+    // Options that do not apply, each one line; --strict makes them stop the run.
+    void Tell(const std::vector<std::string>& lines) const {
         const bool strict = Batch && O.Strict;
         for (const auto& line : lines)
             std::cerr << (strict ? "barcd: --strict: " : "barcd: warning: ") << line << "\n";
         if (strict && !lines.empty()) throw EFailed("--strict: nothing was drawn");
+    }
+
+    // ---- label sheets
+
+    void PrepareSheets() {
+        if (O.Pdf.empty())
+            throw EUsage("--sheet: give --pdf OUT.pdf, the file the label sheets are printed into");
+        if (O.Sheet.empty())
+            throw EUsage("--pdf: name the label sheet with --sheet (see barcd sheets)");
+        if (FormatOfPath(O.Pdf) != TOutputFormat::Pdf)
+            throw EUsage("--pdf: \"" + O.Pdf + "\" must end in .pdf");
+        const std::string oneFile = "label sheets are one file (--pdf); without --pdf and "
+                                    "--sheet, batch writes a file per record";
+        if (!O.OutDir.empty()) throw EUsage("--out-dir: " + oneFile);
+        if (O.NameOpt && O.NameOpt->count()) throw EUsage("--name: " + oneFile);
+        if (O.Resume)
+            throw EUsage("--resume: label sheets are one file, written whole or not at all");
+        if (O.Symbol.OwnCanvas)
+            throw EUsage("--own-canvas: label sheets are printed through the report "
+                         "component, not painted on a form");
+        if (O.Look.Transparent)
+            throw EUsage("--transparent: label sheets are printed on white pages");
+        std::optional<TSheetPaper> paper;
+        if (!O.Paper.empty()) {
+            paper = ParsePaper(O.Paper);
+            if (!paper) throw EUsage("--paper: \"" + O.Paper + "\" is not a paper; a4 or letter");
+        }
+        Sheet = ParseSheet(O.Sheet, paper);
+        Dpi = O.Symbol.DpiGiven ? O.Symbol.Dpi : SheetDpi;
+    }
+
+    void WarnAboutSheetOptions() const {
+        const std::string size = "on a label sheet the symbol takes its size from the label";
+        const std::pair<std::string, bool> ignored[] = {
+            {"--width", !O.Symbol.WidthText.empty()},
+            {"--height", !O.Symbol.HeightText.empty()},
+            {"--width-in", !O.Symbol.WidthInText.empty()},
+            {"--height-in", !O.Symbol.HeightInText.empty()},
+            {O.Symbol.AutoSizing ? "--auto-sizing" : "--no-auto-sizing",
+             O.Symbol.AutoSizingOpt && O.Symbol.AutoSizingOpt->count()},
+            {O.Symbol.AutoPosition ? "--auto-position" : "--no-auto-position",
+             O.Symbol.AutoPositionOpt && O.Symbol.AutoPositionOpt->count()},
+        };
+        std::vector<std::string> lines;
+        for (const auto& [option, given] : ignored)
+            if (given) lines.push_back(option + " is ignored: " + size);
+        if (!O.Symbol.MagnificationText.empty())
+            lines.push_back("--magnification is ignored: on a label sheet the report component "
+                            "fits the symbol into the label's width");
+        if (!O.JobsText.empty())
+            lines.push_back("--jobs is ignored: label sheets are printed by one report run");
+        Tell(lines);
+    }
+
+    void PrintSheets() {
+        const long count = static_cast<long>(Plans.size());
+        if (count == 0) throw EFailed(DataName + " has no records: no label sheet was written");
+        // The report reads every record in turn; one it cannot read would stop it part way.
+        long unreadable = 0;
+        for (long k = 1; k <= count; ++k) {
+            const TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
+            if (!plan.Unreadable) continue;
+            ++unreadable;
+            std::cerr << Prefix(k, nullptr) << plan.Error << "\n";
+        }
+        if (unreadable > 0)
+            throw EFailed(std::to_string(unreadable) +
+                          (unreadable == 1 ? " record cannot" : " records cannot") +
+                          " be read, and a label sheet is printed from every record: no label "
+                          "sheet was written");
+
+        TSheetJob job;
+        job.Sheet = Sheet;
+        job.Output = O.Pdf;
+        job.Dpi = Dpi;
+        job.Field = O.Data.Field;
+        job.CaptionField = O.Look.CaptionField;
+        job.Caption = FixedCaption;
+        job.BarColor = *ParseHexColor(O.Symbol.BarColor);
+        job.Color = *ParseHexColor(O.Symbol.Color);
+        job.ClearZone = O.Symbol.ClearZone;
+        job.TypeOf = [this](long k, std::string* why) -> TTypeChoice {
+            if (k < 1 || k > static_cast<long>(Plans.size())) {
+                *why = DataName + ": there was no record " + std::to_string(k) +
+                       " when barcd first read it: the data changed while barcd read it";
+                return {};
+            }
+            const TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
+            *why = plan.Error;
+            return plan.Type;
+        };
+        job.Printed = [this](const TLabelDrawn& label) {
+            const TResult r = Judge(label);
+            Emit(label.Record, r);
+            Progress->Step();
+            if (r.Outcome == TOutcome::Failed && O.StopOnError)
+                throw EFailed("--stop-on-error: record " + std::to_string(label.Record) +
+                              " failed: no label sheet was written");
+        };
+        job.BeforeWrite = [this] {
+            if (O.Strict && Failed > 0)
+                throw EFailed("--strict: " + std::to_string(Failed) +
+                              (Failed == 1 ? " record" : " records") +
+                              " failed: no label sheet was written");
+        };
+
+        Progress = std::make_unique<TProgress>(count, O.Quiet);
+        TBoundData data(O.Data);
+        try {
+            SheetResult = PrintSheet(job, data.Data());
+        } catch (const EReportError& e) {
+            Progress.reset();
+            throw EFailed(e.what());
+        } catch (...) {
+            Progress.reset();
+            throw;
+        }
+    }
+
+    // A label as batch reports a record: why it failed, or the warnings of one printed.
+    TResult Judge(const TLabelDrawn& label) const {
+        const long k = label.Record;
+        if (!label.Problem.empty())
+            return Failure(k, label.Given.empty() ? nullptr : &label.Given, label.Problem);
+        TDrawing d;
+        d.Report = label.Report;
+        d.AreaWidth = label.AreaWidth;
+        d.PixelsPerInch = label.PixelsPerInch;
+        const TPreflight check = Preflight(label.Type, label.Given, label.Text, d);
+        const std::string text =
+            label.Type.Upca && label.Text.size() > 1 ? label.Text.substr(1) : label.Text;
+        if (!check.Problem.empty()) return Failure(k, &text, check.Problem);
+        if (O.Strict && !check.Warnings.empty())
+            return Failure(k, &text, "--strict: " + check.Reasons());
+        TResult r{TOutcome::Written, {}};
+        for (const auto& w : check.Warnings) r.Lines.push_back(Prefix(k, &text) + "warning: " + w);
+        return r;
+    }
+
+    int FinishSheets() {
+        const long count = static_cast<long>(Plans.size());
+        const std::string sheet = Sheet.Name == "custom" ? Sheet.CustomSpec() : Sheet.Name;
+        Progress->Finish(O.Pdf + ": " + std::to_string(SheetResult.Pages) +
+                         (SheetResult.Pages == 1 ? " page of " : " pages of ") + sheet + ", " +
+                         std::to_string(count) + (count == 1 ? " record: " : " records: ") +
+                         std::to_string(Written) + " printed, " + std::to_string(Failed) +
+                         " failed");
+        return Failed > 0 ? ExitFailed : ExitDone;
     }
 
     void Draw() {
@@ -388,6 +567,15 @@ void TRecordRunOptions::AddTo(CLI::App& c, bool batch) {
                  "number of cores)");
     c.add_flag("--quiet,-q", Quiet, "No progress bar and no summary on standard error");
     if (batch) {
+        PdfOpt = c.add_option("--pdf", Pdf,
+                              "Print the records on label sheets into this PDF instead of a file "
+                              "each: one label per record, across and then down, at --dpi "
+                              "(default 600); with --sheet");
+        SheetOpt = c.add_option("--sheet", Sheet,
+                                "With --pdf: the sheet, a preset (see barcd sheets) or "
+                                "custom:COLSxROWS:WxH:MARGINS in mm, MARGINS one number or "
+                                "top,right,bottom,left");
+        c.add_option("--paper", Paper, "With a custom --sheet: its paper, a4 (default) or letter");
         c.add_flag("--resume", Resume,
                    "Skip records whose file is there already, and remove the unfinished "
                    "files a killed run left");

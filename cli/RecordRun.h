@@ -1,7 +1,8 @@
 #pragma once
 // barcd batch and barcd check: one symbol per record of a query, a table or a CSV file,
 // each record through a control bound to its field, the cursor moved record by record.
-// batch writes a file per record; check draws each onto a recording and writes nothing.
+// batch writes a file per record, or with --pdf prints the records on label sheets through
+// the report component; check draws each onto a recording and writes nothing.
 #include <string>
 
 #include <CLI/CLI.hpp>
@@ -24,8 +25,14 @@ struct TRecordRunOptions {
     bool StopOnError = false;
     bool Strict = false;
     bool Quiet = false;
+    // Label sheets instead of a file per record.
+    std::string Pdf;
+    std::string Sheet;
+    std::string Paper;
 
     CLI::Option* NameOpt = nullptr;
+    CLI::Option* PdfOpt = nullptr;
+    CLI::Option* SheetOpt = nullptr;
 
     void AddTo(CLI::App& command, bool batch);
 };

@@ -8,6 +8,7 @@
 #include "Barqr4/QRBarcode.h"
 #include "cli/Command.h"
 #include "cli/Numbers.h"
+#include "cli/Progress.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
 #include "platform/printer/Printer.h"
@@ -57,12 +58,23 @@ struct TSymbolWarnings {
     }
 };
 
+// How many detail records a run prints: its data set's, opened for it if it is not (the
+// run then finds it open and leaves it so), or one without a data set.
+long RecordsToPrint(TQuickRep& report) {
+    TDataSet* data = report.GetDataSet();
+    if (!data) return 1;
+    if (!data->GetActive()) data->Open();
+    return data->GetRecordCount();
+}
+
 struct TReportRun {
     std::string File;
     std::string Output;
     std::string Design;
     std::string DpiText = "600";
     std::string ScreenDpiText = "96";
+    std::string PackageFile;
+    bool Quiet = false;
 
     int Run() {
         if (Output.empty() && Design.empty())
@@ -83,7 +95,7 @@ struct TReportRun {
         if (!Design.empty() && !EndsWith(Design, ".png"))
             throw EUsage("report: --design takes a .png file, not " + Design);
 
-        RegisterFileClasses();
+        const TPackagePtr package = UseFileClasses(PackageFile);
         std::unique_ptr<TComponent> root =
             ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
         auto& report = static_cast<TQuickRep&>(*root);
@@ -96,12 +108,22 @@ struct TReportRun {
                 printer.SetOutputFile(Output);
                 TSymbolWarnings warnings;
                 warnings.Watch(report);
-                report.Print();
+                {
+                    // Records done of all on a terminal, cleared before anything is said.
+                    TProgress progress(RecordsToPrint(report), Quiet);
+                    if (TQRBand* detail = report.BandOfType(TQRBandType::rbDetail))
+                        detail->AfterPrint = [&progress, check = detail->AfterPrint](TQRBand* b) {
+                            if (check) check(b);
+                            progress.Step();
+                        };
+                    report.Print();
+                }
                 warnings.Tell();
-                std::cout << Output << ": " << report.GetPageNumber()
-                          << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
-                          << report.GetRecordNumber()
-                          << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
+                if (!Quiet)
+                    std::cout << Output << ": " << report.GetPageNumber()
+                              << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
+                              << report.GetRecordNumber()
+                              << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
             }
         } catch (const EReportError& e) {
             std::cerr << "barcd: " << e.what() << "\n";
@@ -128,6 +150,9 @@ TCommand AddReportCommand(CLI::App& app) {
     c->add_option("--screen-dpi", run->ScreenDpiText,
                   "Resolution of the screen, for --design (5-4800)")
         ->capture_default_str();
+    AddPackageOption(*c, run->PackageFile);
+    c->add_flag("--quiet,-q", run->Quiet,
+                "No progress bar on standard error and no line saying what was printed");
     return {c, [run] { return run->Run(); }};
 }
 

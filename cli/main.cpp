@@ -11,6 +11,7 @@
 #include "platform/data/DatabaseError.h"
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/OutputFile.h"
+#include "platform/package/PackageError.h"
 #include "platform/streaming/ComponentFile.h"
 
 using namespace barcd;
@@ -28,15 +29,18 @@ int main(int argc, char** argv) {
         "  barcd render --type EAN13 --text 400638133393 --dpi 300 -o ean.png\n"
         "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
         "              --out-dir labels --name '{id}.png'\n"
+        "  barcd batch --db shop.db --table products --field code --type EAN13 \\\n"
+        "              --pdf labels.pdf --sheet a4-3x8\n"
         "  barcd check --csv products.csv --field code --type EAN13\n"
         "  barcd types\n"
         "Run 'barcd COMMAND --help' for a command's options and an example.\n"
         "Exit codes: 0 done, 1 failed (nothing could be drawn, read or written; the reason\n"
         "is printed on one line), 2 usage (the command line cannot be carried out).");
     std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
-                                      AddFormCommand(app),   AddDesignCommand(app),
-                                      AddReportCommand(app), AddBatchCommand(app),
-                                      AddCheckCommand(app),  AddTypesCommand(app)};
+                                      AddFormCommand(app),    AddDesignCommand(app),
+                                      AddReportCommand(app),  AddBatchCommand(app),
+                                      AddCheckCommand(app),   AddTypesCommand(app),
+                                      AddSheetsCommand(app),  AddPackageCommand(app)};
 
     auto fail = [](const std::string& why, int code) {
         std::cerr << "barcd: " << why << "\n";
@@ -65,6 +69,8 @@ int main(int argc, char** argv) {
     } catch (const EComponentError& e) {
         return fail(e.what(), ExitFailed);
     } catch (const EDeviceError& e) {
+        return fail(e.what(), ExitFailed);
+    } catch (const EPackageError& e) {
         return fail(e.what(), ExitFailed);
     }
     return ExitUsage;

@@ -279,6 +279,18 @@ TEST(Code128Encode, ReusedResultIsReset) {
     EXPECT_EQ(v.Problem, TCode128Problem::None);
     EXPECT_EQ(v.BadPosition, 0);
     EXPECT_EQ(ValuesOf(v), (std::vector<int>{105, 12, 34, 82}));
+    // After a longer text, what lies past the new values takes no part in the check.
+    EncodeCode128("ABCDEFGH", false, v);
+    EncodeCode128("AB", false, v);
+    EXPECT_EQ(ValuesOf(v), (std::vector<int>{104, 33, 34, 102}));
+}
+
+TEST(Code128Encode, AViewIntoALongerTextEndsWhereTheViewEnds) {
+    const std::string_view text = "AB\xE9";
+    TCode128Values v;
+    EncodeCode128(text.substr(0, 2), false, v);
+    EXPECT_EQ(v.Problem, TCode128Problem::None);
+    EXPECT_EQ(ValuesOf(v), (std::vector<int>{104, 33, 34, 102}));
 }
 
 TEST(Code128Helpers, FourDigitsAt) {
@@ -308,6 +320,8 @@ TEST(Code128Helpers, NextDigitRun) {
     EXPECT_EQ(NextDigitRun(t, 8), 8);
     EXPECT_EQ(NextDigitRun(t, 100), 8);
     EXPECT_EQ(NextDigitRun("12x3456y7890", 2), 4);
+    EXPECT_EQ(NextDigitRun("1234", 0), 1);  // a position before the text starts at its first
+    EXPECT_EQ(NextDigitRun("1234", -5), 1);
 }
 
 TEST(Code128Helpers, PrefersCodeB) {
@@ -320,6 +334,8 @@ TEST(Code128Helpers, PrefersCodeB) {
     EXPECT_TRUE(PrefersCodeB(t, 5));
     EXPECT_TRUE(PrefersCodeB(t, 50));
     EXPECT_FALSE(PrefersCodeB(t, 0));
+    EXPECT_FALSE(PrefersCodeB("\x01" "a", 0));  // from the first character, as for 1
+    EXPECT_TRUE(PrefersCodeB("a\x01", -1));
     EXPECT_TRUE(PrefersCodeB("AB12`\x01", 1));      // grave accent is high
     EXPECT_FALSE(PrefersCodeB("12345678\x1F", 1));  // the scan goes through digit runs
     EXPECT_TRUE(PrefersCodeB("_\x80\x01", 1));      // 128..255 count as high

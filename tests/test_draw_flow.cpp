@@ -2,6 +2,9 @@
 // the drawing area is, and that the target canvas comes back as it was.
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Screen.h"
 #include "platform/graphics/CairoDevice.h"
@@ -117,6 +120,41 @@ TEST_F(DrawFlowTest, AutoPositionConvertsTheOriginToTargetPixels) {
     }
 }
 
+TEST_F(DrawFlowTest, PrinterWithUnequalResolutionsScalesEachAxisByItsOwn) {
+    // Left 100, Top 50, 200 x 64 screen pixels at 96 ppi, Code 39 with quiet zones: the first
+    // element is a margin space at the origin, as high as the drawing area.
+    struct Case {
+        int ppiX, ppiY;
+        bool autoPosition, autoSizing;
+        TPoint origin;
+        int drawWidth, drawHeight;
+    };
+    const Case cases[] = {
+        {600, 300, true, true, {625, 156}, 1250, 200},  // 600 x 100 / 96; 300 x 50 / 96 = 156.25
+        {300, 600, true, true, {312, 312}, 625, 400},
+        {600, 300, false, true, {100, 50}, 1250, 200},
+        {600, 300, true, false, {625, 156}, 200, 64},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ppiX) + " x " + std::to_string(c.ppiY) +
+                     (c.autoPosition ? ", AutoPosition" : "") + (c.autoSizing ? ", AutoSizing" : ""));
+        Printer().SetResolution(c.ppiX, c.ppiY);
+        bc.SetAutoPosition(c.autoPosition);
+        bc.SetAutoSizing(c.autoSizing);
+        bc.SetBounds(100, 50, 200, 64);
+        TPrinterRecording recorder;
+        Draw(&recorder.Canvas(), 0);
+        EXPECT_EQ(bc.DrawArea().DrawWidth, c.drawWidth);
+        EXPECT_EQ(bc.DrawArea().DrawHeight, c.drawHeight);
+        const auto rects = RectsOf(recorder.Ops());
+        ASSERT_FALSE(rects.empty());
+        EXPECT_EQ(rects.front().Rect.Left, c.origin.X);
+        EXPECT_EQ(rects.front().Rect.Top, c.origin.Y);
+        EXPECT_EQ(rects.front().Rect.Bottom, c.origin.Y + c.drawHeight);
+        EXPECT_LE(rects.back().Rect.Right, c.origin.X + c.drawWidth);
+    }
+}
+
 TEST_F(DrawFlowTest, AutoSizingScalesTheAreaOnlyForWidthModulatedTypes) {
     bc.SetBounds(0, 0, 200, 50);
     TRecordingCanvas target;
@@ -178,6 +216,32 @@ TEST_F(DrawFlowTest, ValueAboveFourteenDrawsNothing) {
     TDrawReport r = Draw(&target.Canvas, 0);
     EXPECT_TRUE(target.Ops().empty());
     EXPECT_EQ(r.Problem, TDrawProblem::UnknownType);
+}
+
+TEST(BarCodeTypeTest, NamesReadBackAndNothingElseParses) {
+    for (int value = 0; value < BarCodeTypeCount; ++value) {
+        const auto type = static_cast<TBarCodeType>(value);
+        EXPECT_EQ(ParseBarCodeType(BarCodeTypeName(type)), type) << value;
+    }
+    EXPECT_EQ(BarCodeTypeName(static_cast<TBarCodeType>(15)), "");
+    EXPECT_EQ(BarCodeTypeName(static_cast<TBarCodeType>(255)), "");
+
+    struct Case {
+        std::string_view name;
+        std::optional<TBarCodeType> type;
+    };
+    const std::string_view list = "Code39,ean13";  // names cut out of a longer text
+    const Case cases[] = {
+        {"code39", TBarCodeType::Code39},
+        {"POSTNETZIPPLUS4", TBarCodeType::PostNetZipPlus4},
+        {list.substr(0, 6), TBarCodeType::Code39},
+        {list.substr(7), TBarCodeType::EAN13},
+        {"Xode39", std::nullopt},  // the first letter counts too
+        {"Code3", std::nullopt},
+        {"Code390", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseBarCodeType(c.name), c.type) << c.name;
 }
 
 // A bare owner, to run the element painter against a hand-made context.

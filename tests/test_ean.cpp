@@ -414,6 +414,8 @@ INSTANTIATE_TEST_SUITE_P(
         TResolutionCase{TBarCodeType::EAN13, 300, 0.2, 3},
         TResolutionCase{TBarCodeType::EAN13, 1200, 0.2, 11},
         TResolutionCase{TBarCodeType::EAN13, 96, 0.2, 1},
+        // 112 x 1.22 x 0.7 / 95 is 1.007: the floor is 2 where the module computes 0.
+        TResolutionCase{TBarCodeType::EAN13, 112, 0.2, 2},
         // Exact halves: 4750 x 1.23 / 95 is 61.5 and rounds to the even 62.
         TResolutionCase{TBarCodeType::EAN13, 4750, 1.0, 62},
         TResolutionCase{TBarCodeType::EAN8, 96, 1.0, 1},
@@ -422,6 +424,7 @@ INSTANTIATE_TEST_SUITE_P(
         TResolutionCase{TBarCodeType::EAN8, 1200, 1.0, 16},
         TResolutionCase{TBarCodeType::EAN8, 600, 0.2, 6},
         TResolutionCase{TBarCodeType::EAN8, 1200, 0.2, 11},
+        TResolutionCase{TBarCodeType::EAN8, 112, 0.2, 2},  // 112 x 0.86 x 0.7 / 67 is 1.006
         // 3350 x 0.87 / 67 is 43.5: the even 44.
         TResolutionCase{TBarCodeType::EAN8, 3350, 1.0, 44}),
     [](const auto& info) {

@@ -124,6 +124,7 @@ TEST_F(FimTest, SizesComeFromTheResolution) {
         {300, 300, 9, 188},
         {600, 600, 19, 375},
         {600, 300, 19, 188},  // width from the horizontal resolution, height from the vertical
+        {207, 207, 6, 129},   // 6.47 and 129.375: just below the halves that round up
     };
     Prepare(TBarCodeType::FIMC, 5, 7, 10, 10);
     for (const auto& c : cases) {
@@ -237,11 +238,12 @@ TEST_F(FimTest, TheComponentsTextIsIgnored) {
 
 TEST_F(FimTest, OnlyALeadingAOrBOrCDraws) {
     struct Case {
-        const char* text;
+        std::string text;
         const char* positions;  // empty: nothing drawn
     };
     const Case cases[] = {
-        {"", ""}, {"D", ""}, {"a", ""}, {" A", ""}, {"AB", "110010011"}, {"Cx", "110101011"},
+        {"", ""}, {"D", ""}, {"a", ""}, {" A", ""}, {std::string("\0A", 2), ""},
+        {"AB", "110010011"}, {"Cx", "110101011"},
     };
     TRecordingForm form;
     bc.SetParent(&form.Form);
@@ -255,6 +257,8 @@ TEST_F(FimTest, OnlyALeadingAOrBOrCDraws) {
         if (*c.positions == '\0') {
             EXPECT_TRUE(form.Ops().empty()) << c.text;
             EXPECT_FALSE(report.Drawn()) << c.text;
+            // A wrong letter is named by its place, the first.
+            EXPECT_EQ(report.ProblemPosition, c.text.empty() ? 0 : 1) << c.text;
             EXPECT_EQ(bc.BoundsRect(), (TRect{0, 0, 100, 100})) << c.text;
         } else {
             const TFimReading r = ReadFim(form.Ops());

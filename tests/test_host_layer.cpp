@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "Barcd4/PrintBarcode.h"
@@ -242,6 +243,30 @@ TEST_F(PrinterTest, CanvasAnswersForTheResolutionBeforeAndDuringAJob) {
     ASSERT_TRUE(Printer().EndDoc());
 }
 
+TEST_F(PrinterTest, PageSizeRoundsPaperTimesResolutionHalvesToEven) {
+    struct Case {
+        int ppiX, ppiY;
+        double widthInches, heightInches;
+        int pageWidth, pageHeight;
+        const char* note;
+    };
+    const Case cases[] = {
+        {600, 300, 8.5, 11, 5100, 3300, "each side by its own resolution"},
+        {101, 103, 2.5, 2.5, 252, 258, "252.5 goes down to 252, 257.5 up to 258"},
+        {75, 45, 8.5, 8.5, 638, 382, "637.5 goes up to 638, 382.5 down to 382"},
+        {96, 96, 2.26, 1.01, 217, 97, "216.96 and 96.96 to the nearest"},
+    };
+    for (const auto& c : cases) {
+        Printer().SetResolution(c.ppiX, c.ppiY);
+        Printer().SetPaperSize(c.widthInches, c.heightInches);
+        EXPECT_EQ(Printer().GetPageWidth(), c.pageWidth) << c.note;
+        EXPECT_EQ(Printer().GetPageHeight(), c.pageHeight) << c.note;
+        // The canvas answers for the same page before a job starts.
+        const TRect clip = Printer().GetCanvas().GetClipRect();
+        EXPECT_EQ(clip, (TRect{0, 0, c.pageWidth, c.pageHeight})) << c.note;
+    }
+}
+
 TEST_F(PrinterTest, PdfJobHasItsPagesAtPaperSize) {
     const std::string dir = TempDir("printer-pdf");
     Printer().SetOutputFile(dir + "/job.pdf");
@@ -312,6 +337,98 @@ TEST_F(PrinterTest, EachThreadCanPrintOnAPrinterOfItsOwn) {
     // The process's printer was never touched.
     EXPECT_FALSE(Printer().GetPrinting());
     EXPECT_EQ(Printer().GetResolutionX(), 600);
+}
+
+TEST_F(PrinterTest, ResolutionAndPaperSizeRefuseWhatNoPageCanHave) {
+    struct TResolution {
+        int x, y;
+        bool taken;
+    };
+    for (const TResolution& c : {TResolution{0, 200, false}, TResolution{200, 0, false},
+                                 TResolution{-5, 200, false}, TResolution{1, 1, true}}) {
+        Printer().SetResolution(300);
+        Printer().SetResolution(c.x, c.y);
+        EXPECT_EQ(Printer().GetResolutionX(), c.taken ? c.x : 300) << c.x << " x " << c.y;
+        EXPECT_EQ(Printer().GetResolutionY(), c.taken ? c.y : 300) << c.x << " x " << c.y;
+    }
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct TPaper {
+        double width, height;
+        bool taken;
+    };
+    Printer().SetResolution(100);
+    for (const TPaper& c : {TPaper{0, 11, false}, TPaper{8.5, 0, false}, TPaper{-1, 11, false},
+                            TPaper{nan, 11, false}, TPaper{8.5, nan, false},
+                            TPaper{inf, 11, false}, TPaper{8.5, inf, false},
+                            TPaper{0.5, 0.25, true}}) {
+        Printer().SetPaperSize(8.5, 11);
+        Printer().SetPaperSize(c.width, c.height);
+        EXPECT_EQ(Printer().GetPageWidth(), c.taken ? 50 : 850) << c.width << " x " << c.height;
+        EXPECT_EQ(Printer().GetPageHeight(), c.taken ? 25 : 1100) << c.width << " x " << c.height;
+    }
+
+    // Neither changes while a job runs.
+    Printer().SetPaperSize(8.5, 11);
+    const std::string dir = TempDir("printer-settings-in-job");
+    Printer().SetOutputFile(dir + "/job.pdf");
+    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().SetResolution(300);
+    Printer().SetPaperSize(1, 1);
+    EXPECT_EQ(Printer().GetResolutionX(), 100);
+    EXPECT_EQ(Printer().GetPageWidth(), 850);
+    ASSERT_TRUE(Printer().EndDoc());
+}
+
+TEST_F(PrinterTest, OnlyANameEndingInPngGivesPngPages) {
+    struct Case {
+        const char* output;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"a.png", "a-1.png"},
+        {".png", "-1.png"},  // nothing before the ending
+        {"png", "png"},      // shorter than the ending: a PDF
+        {"a.pdf", "a.pdf"},
+    };
+    Printer().SetResolution(50);
+    Printer().SetPaperSize(2, 1);
+    const auto cwd = fs::current_path();
+    for (const auto& c : cases) {
+        const std::string dir = TempDir(std::string("printer-name-") + c.written);
+        fs::current_path(dir);  // the bare names land here
+        Printer().SetOutputFile(c.output);
+        std::string error;
+        const bool ok = Printer().BeginDoc(&error) && Printer().EndDoc(&error);
+        fs::current_path(cwd);
+        EXPECT_TRUE(ok) << c.output << ": " << error;
+        EXPECT_TRUE(fs::exists(dir + "/" + c.written)) << c.output;
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << c.output;
+    }
+}
+
+TEST_F(PrinterTest, PngJobReportsTheFirstPageThatCouldNotBeWritten) {
+    const std::string dir = TempDir("printer-png-fail");
+    // A directory where a page belongs cannot be replaced by the page.
+    fs::create_directory(dir + "/page-1.png");
+    fs::create_directory(dir + "/page-2.png");
+    Printer().SetResolution(50);
+    Printer().SetPaperSize(2, 1);
+    Printer().SetOutputFile(dir + "/page.png");
+    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().NewPage();
+    Printer().NewPage();
+    std::string error;
+    EXPECT_FALSE(Printer().EndDoc(&error));
+    EXPECT_NE(error.find("page-1.png"), std::string::npos) << error;
+    EXPECT_TRUE(fs::exists(dir + "/page-3.png")) << "the pages that could be written are";
+
+    // With nowhere to put the reason the job still fails.
+    ASSERT_TRUE(Printer().BeginDoc());
+    EXPECT_FALSE(Printer().EndDoc());
+    EXPECT_FALSE(Printer().GetPrinting());
 }
 
 TEST_F(PrinterTest, JobThatCannotBeWrittenFailsAndLeavesNothing) {

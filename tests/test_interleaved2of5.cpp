@@ -124,6 +124,7 @@ TEST_F(Interleaved2Of5OnCanvas, WidthsAndMarginsFitTheDrawingArea) {
         {"1234", true, 63, 2, 1, 14},
         {"1234", true, 64, 3, 1, 10},
         {"1234", true, 100, 3, 1, 28},
+        {"1234", true, 121, 3, 1, 39},  // one short of (5, 2): 80 + 21 x 2 = 122
         {"1234", true, 122, 5, 2, 11},
         {"1234", true, 130, 6, 2, 11},
         {"1234", true, 200, 8, 3, 13},
@@ -134,11 +135,14 @@ TEST_F(Interleaved2Of5OnCanvas, WidthsAndMarginsFitTheDrawingArea) {
         // From 561 the widest pair fits and the widths come from the scale unit instead.
         {"1234", true, 561, 8, 3, 73},
         {"1234", true, 1000, 8, 3, 146},
+        {"1234", true, 1043, 8, 3, 153},  // unit 1043 div (75 x 6 + 9 x 8 = 522) = 1
+        {"1234", true, 1044, 16, 6, 66},  // unit 2
         {"1234", true, 1200, 16, 6, 79},
         {"1234", true, 1565, 16, 6, 110},
         {"1234", true, 1566, 24, 9, 66},
         // Without quiet zones.
         {"1234", false, 44, 3, 1, 0},
+        {"1234", false, 45, 3, 1, 1},  // (1 + 1) div 2: one space before, none after
         {"1234", false, 100, 6, 2, 3},
         {"1234", false, 300, 16, 6, 4},
         {"1234", false, 371, 20, 8, 3},

@@ -127,6 +127,9 @@ TEST_F(PostNetTest, CheckCharacterAndCharacterCount) {
         {TBarCodeType::PostNetZipPlus4, "123456789", "1234567895", "sum 45"},
         {TBarCodeType::Postnet11, "12345678901", "123456789014", "sum 46"},
         {TBarCodeType::PostnetZip, "123456789", "123456789", "longer than 5: none"},
+        {TBarCodeType::PostnetZip, "123456", "123456", "one longer than 5: none"},
+        {TBarCodeType::PostNetZipPlus4, "1234567890", "1234567890", "one longer than 9: none"},
+        {TBarCodeType::Postnet11, "123456789012", "123456789012", "one longer than 11: none"},
         {TBarCodeType::PostNetZipPlus4, "12345678901", "12345678901", "longer than 9: none"},
         {TBarCodeType::PostnetZip, "1234", "12340", "shorter: not padded; sum 10 gives 0"},
         {TBarCodeType::PostnetZip, "12-34", "12-343", "'-' counts as -3: sum 7"},
@@ -159,6 +162,25 @@ TEST_F(PostNetTest, NonDigitsAreFiveHalfBars) {
     ASSERT_EQ(r.Error, "");
     // Frame bar, then five bars per character: '-' is the third.
     EXPECT_EQ(r.Bars.substr(1 + 2 * 5, 5), "HHHHH");
+
+    // Characters on both sides of the digits: '/' just below '0', ':' just above '9'.
+    struct Case {
+        const char* text;
+        const char* bars;  // of the given characters, the check digit left out
+    };
+    const Case cases[] = {
+        {"/0", "HHHHH" "FFHHH"},
+        {"9:", "FHFHH" "HHHHH"},
+        {"A", "HHHHH"},
+        {"z9", "HHHHH" "FHFHH"},
+    };
+    for (const auto& c : cases) {
+        TRecordingCanvas other(96);
+        DrawOn(other, TBarCodeType::PostnetZip, c.text, 96);
+        const TPostNetReading read = ReadPostNet(other.Ops());
+        ASSERT_EQ(read.Error, "") << c.text;
+        EXPECT_EQ(read.Bars.substr(1, std::string(c.bars).size()), c.bars) << c.text;
+    }
 }
 
 TEST_F(PostNetTest, FrameBarsAndDigitPatterns) {
@@ -177,6 +199,8 @@ TEST_F(PostNetTest, SizesComeFromTheResolution) {
     const Case cases[] = {
         {96, 4, 2, 2, 12, 5},
         {120, 5, 2, 3, 15, 6},
+        {203, 9, 4, 5, 25, 10},  // 203 / 8 = 25.375, just below the half that rounds up
+        {209, 10, 5, 5, 26, 10},  // 209 / 20 = 10.45, the same for the half bar
         {300, 14, 7, 7, 38, 15},
         {600, 27, 13, 14, 75, 30},
     };
@@ -263,6 +287,40 @@ TEST_F(PostNetTest, OwnCanvasResizesTheWidthOnly) {
     ASSERT_EQ(r.Error, "");
     // Drawn at the control's own (0, 0), which is (30, 40) on the form.
     EXPECT_EQ(r.Bounds, (TRect{30, 40, 30 + 126, 40 + 12}));
+    bc.SetParent(nullptr);
+}
+
+TEST_F(PostNetTest, OwnCanvasWidthIsTheSymbolAndFourPixels) {
+    // (5n + 2) x p + 4 for the n characters drawn; the symbol itself is (5n + 1) x p + w.
+    struct Case {
+        int ppi;
+        const char* text;
+        int n;
+        int pitch, bar;
+        int width;
+    };
+    const Case cases[] = {
+        {96, "12345", 6, 4, 2, 132},
+        {120, "1234", 5, 5, 2, 139},
+        {300, "1", 2, 14, 7, 172},
+        {600, "123456789012", 12, 27, 13, 1678},  // 12 characters: no check digit
+    };
+    TRecordingForm form;
+    bc.SetParent(&form.Form);
+    bc.SetBarCodeType(TBarCodeType::PostNet);
+    for (const auto& c : cases) {
+        bc.SetText(c.text);
+        bc.SetBounds(30, 40, 100, 77);
+        form.Device.Clear();
+        bc.DrawBarCode(&bc, c.ppi);  // the control's own canvas, at that resolution
+        EXPECT_EQ(bc.GetWidth(), c.width) << c.ppi << " " << c.text;
+        EXPECT_EQ(bc.GetHeight(), 77) << c.ppi << " " << c.text;
+        const TPostNetReading r = ReadPostNet(form.Ops());
+        ASSERT_EQ(r.Error, "") << c.ppi << " " << c.text;
+        EXPECT_EQ(r.Bars.size(), static_cast<std::size_t>(5 * c.n + 2)) << c.ppi << " " << c.text;
+        EXPECT_EQ(r.Bounds.Left, 30) << c.ppi << " " << c.text;
+        EXPECT_EQ(r.Bounds.Width(), (5 * c.n + 1) * c.pitch + c.bar) << c.ppi << " " << c.text;
+    }
     bc.SetParent(nullptr);
 }
 

@@ -82,6 +82,37 @@ TEST(PrintBarcodeTest, TextIsCutAtNulAndAt280Characters) {
     EXPECT_EQ(bc.GetText(), std::string(280, '7'));
 }
 
+TEST(PrintBarcodeTest, SetTextRedrawsOnlyWithAParentAndVisible) {
+    // Code 128 sizes the control to its symbol whenever it draws on its own canvas, so the
+    // width tells whether SetText drew, with or without a surface to draw on: "1234" at
+    // 96 ppi is 4 x (4 x 11 + 13 + 20) = 308 pixels wide.
+    struct Case {
+        bool parent;
+        bool visible;
+        bool draws;
+    };
+    const Case cases[] = {
+        {false, true, false},
+        {false, false, false},
+        {true, false, false},
+        {true, true, true},
+    };
+    Screen.SetPixelsPerInch(96);
+    for (const auto& c : cases) {
+        TRecordingForm form;
+        TPrintBarcode bc(nullptr);
+        bc.SetVisible(c.visible);
+        bc.SetBarCodeType(TBarCodeType::Code128);
+        if (c.parent) bc.SetParent(&form.Form);
+        bc.SetBounds(0, 0, 50, 50);
+        form.Device.Clear();
+        bc.SetText("1234");
+        EXPECT_EQ(bc.GetWidth(), c.draws ? 308 : 50) << "parent " << c.parent << ", visible " << c.visible;
+        EXPECT_EQ(form.Ops().empty(), !c.draws) << "parent " << c.parent << ", visible " << c.visible;
+        bc.SetParent(nullptr);
+    }
+}
+
 TEST(PrintBarcodeTest, SettersRedrawOnlyWhenTheyShould) {
     TRecordingForm form;
     TPrintBarcode bc(nullptr);
@@ -145,6 +176,42 @@ TEST(PrintBarcodeTest, InchMeasuresRoundHalvesToEven) {
     EXPECT_EQ(bc.GetTopInInches(), 0.188);
 }
 
+TEST(PrintBarcodeTest, InchGettersRoundTheirQuotientsAsEachIsKept) {
+    // Each pixel count is an exact half thousandth of an inch. Width and left round the
+    // quotient to double first, whose error then decides the half; height and top keep it in
+    // extended precision, where the product comes out at the half itself (to even) or, for
+    // larger counts, just above it.
+    struct Case {
+        int ppi;
+        int pixels;
+        double widthLeft;
+        double heightTop;
+        const char* note;
+    };
+    const Case cases[] = {
+        {240, 3, 0.013, 0.012, "12.5 thousandths"},
+        {240, 9, 0.037, 0.038, "37.5"},
+        {240, 243, 1.012, 1.013, "1012.5"},
+        {240, 100, 0.417, 0.417, "416.67: no half, both to the nearest"},
+        {400, 1, 0.003, 0.002, "2.5"},
+        {400, 3, 0.007, 0.008, "7.5"},
+        {400, 203, 0.507, 0.508, "507.5"},
+        {1200, 3, 0.003, 0.002, "2.5"},
+        {1200, 9, 0.007, 0.008, "7.5"},
+        {1200, 1203, 1.002, 1.003, "1002.5"},
+    };
+    for (const auto& c : cases) {
+        Screen.SetPixelsPerInch(c.ppi);
+        TPrintBarcode bc(nullptr);
+        bc.SetBounds(c.pixels, c.pixels, c.pixels, c.pixels);
+        EXPECT_EQ(bc.GetWidthInInches(), c.widthLeft) << c.ppi << " ppi, " << c.note;
+        EXPECT_EQ(bc.GetLeftInInches(), c.widthLeft) << c.ppi << " ppi, " << c.note;
+        EXPECT_EQ(bc.GetHeightInInches(), c.heightTop) << c.ppi << " ppi, " << c.note;
+        EXPECT_EQ(bc.GetTopInInches(), c.heightTop) << c.ppi << " ppi, " << c.note;
+    }
+    Screen.SetPixelsPerInch(96);
+}
+
 TEST(PrintBarcodeTest, InchMeasuresUseTheScreensResolution) {
     Screen.SetPixelsPerInch(120);
     TPrintBarcode bc(nullptr);
@@ -152,6 +219,25 @@ TEST(PrintBarcodeTest, InchMeasuresUseTheScreensResolution) {
     EXPECT_EQ(bc.GetWidth(), 300);
     EXPECT_EQ(bc.GetWidthInInches(), 2.5);
     Screen.SetPixelsPerInch(96);
+}
+
+TEST(PrintBarcodeTest, BarCodeTypeIsStoredByNameOrByItsValue) {
+    const TPropertyInfo* type = TPrintBarcode::ClassInfo().Find("BarCodeType");
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->EnumNames.size(), 15u);
+    for (int value = 0; value < 15; ++value)
+        EXPECT_EQ(type->EnumNames[value], BarCodeTypeName(static_cast<TBarCodeType>(value)));
+
+    TPrintBarcode bc(nullptr);
+    type->Set(bc, std::string("Code39"));
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::Code39);
+    type->Set(bc, std::string("ean128"));
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::EAN128);
+    type->Set(bc, std::int64_t{10});
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::ITF14);
+    EXPECT_THROW(type->Set(bc, std::int64_t{15}), EPropertyError);
+    EXPECT_THROW(type->Set(bc, std::string("Code93")), EPropertyError);
+    EXPECT_EQ(bc.GetBarCodeType(), TBarCodeType::ITF14);
 }
 
 TEST(PrintBarcodeTest, PublishedPropertiesInDeclarationOrder) {

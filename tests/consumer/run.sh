@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and builds the consumer project against it, once
 # through find_package(barcd) and once with the flags pkg-config gives for barcd.pc; each
-# program must draw an EAN-13 that reads back (when zbarimg is there).
+# program must draw an EAN-13 that reads back (when zbarimg is there): linked with the
+# package, or linked with the host layer only and loading the installed package.
 #   run.sh <build dir> <work dir> [cmake] [c++ compiler]
 set -euo pipefail
 build=${1:?build directory}
@@ -16,8 +17,8 @@ prefix=$work/prefix
 
 fail() { echo "consumer: $*" >&2; exit 1; }
 
-check_png() {  # the program, the PNG it writes
-  "$1" "$2"
+check_png() {  # the program, the PNG it writes, more arguments
+  "$@" || fail "$1 failed"
   [ -s "$2" ] || fail "$1 wrote no $2"
   if command -v zbarimg >/dev/null; then
     got=$(zbarimg --quiet --raw "$2") || fail "zbarimg read nothing in $2"
@@ -32,6 +33,12 @@ for f in include/barcd/Barcd4/PrintBarcode.h include/barcd/platform/graphics/Can
   [ -e "$prefix/$f" ] || fail "not installed: $f"
 done
 # The library folder may be lib/ or a multiarch one below it.
+package=$(find "$prefix" -name libbarcd-package.so | head -n 1)
+[ -n "$package" ] || fail "not installed: libbarcd-package.so"
+exported=$(nm -D --defined-only "$package")
+for entry in Initialize Finalize GetPackageInfoTable; do
+  grep -qE " T $entry\$" <<<"$exported" || fail "$package does not export $entry"
+done
 pc=$(find "$prefix" -name barcd.pc -path '*/pkgconfig/*' | head -n 1)
 config=$(find "$prefix" -name barcdConfig.cmake | head -n 1)
 [ -n "$pc" ] || fail "not installed: barcd.pc"
@@ -49,12 +56,20 @@ fi
   { cat "$work/build.log" >&2; fail "building the consumer failed"; }
 check_png "$work/cmake-build/draw_ean13" "$work/cmake.png"
 check_png "$work/cmake-build/draw_ean13_all" "$work/cmake-all.png"
+check_png "$work/cmake-build/load_package" "$work/cmake-loaded.png"
 
-# pkg-config: the same program compiled with the flags barcd.pc gives.
+# pkg-config: the same programs compiled with the flags barcd.pc gives (and a run path to the
+# prefix's libraries, as a program installed outside the system's folders needs).
 flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd) ||
   fail "pkg-config knows no barcd in $prefix"
+rpath=-Wl,-rpath,$(dirname "$package")
 # shellcheck disable=SC2086  # the flags are words
 "$cxx" -std=c++20 -Wall -Wextra -Wpedantic "$here/main.cpp" -o "$work/draw_ean13_pc" \
-  $flags || fail "compiling with pkg-config's flags failed: $flags"
+  $flags "$rpath" || fail "compiling with pkg-config's flags failed: $flags"
 check_png "$work/draw_ean13_pc" "$work/pkg-config.png"
-echo "consumer: find_package(barcd) and pkg-config both build a program that draws EAN-13"
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic "$here/load_package.cpp" -o "$work/load_package_pc" \
+  $flags "$rpath" || fail "compiling load_package with pkg-config's flags failed: $flags"
+check_png "$work/load_package_pc" "$work/pkg-config-loaded.png" "$package"
+echo "consumer: find_package(barcd) and pkg-config both build programs that draw EAN-13," \
+     "linked with the package or loading it"

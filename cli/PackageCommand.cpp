@@ -1,0 +1,243 @@
+// barcd package: a package loaded as a development environment loads it, and what it holds
+// shown: description, version, units, required packages, resources and palette pages; its
+// palette bitmap enlarged into a PNG. Also where form and report files get their component
+// classes from.
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Barreg4/Package.h"
+#include "cli/Command.h"
+#include "cli/Numbers.h"
+#include "cli/Usage.h"
+#include "platform/controls/Controls.h"
+#include "platform/data/DataClasses.h"
+#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/package/Resources.h"
+#include "platform/report/ReportClasses.h"
+
+namespace barcd::cli {
+
+std::string LinkedPackageFile() {
+    return ModuleFileName(reinterpret_cast<const void*>(&GetPackageInfoTable));
+}
+
+void RegisterFileClasses() {
+    RegisterControlClasses();
+    RegisterDataClasses();
+    RegisterReportClasses();
+}
+
+TPackagePtr UseFileClasses(const std::string& packageFile) {
+    RegisterFileClasses();
+    return TPackagePtr(&LoadPackage(packageFile.empty() ? LinkedPackageFile() : packageFile));
+}
+
+void AddPackageOption(CLI::App& command, std::string& packageFile) {
+    command.add_option("--package", packageFile,
+                       "The package whose component classes the file may use (default: the one "
+                       "barcd is built with)");
+}
+
+namespace {
+
+std::string UnitText(const TPackageUnit& u) {
+    std::string flags;
+    auto add = [&](const char* what) { flags += (flags.empty() ? "" : ", ") + std::string(what); };
+    if (u.Flags & BARCD_UNIT_STARTUP) add("start-up unit");
+    if (u.Flags & BARCD_UNIT_EXPLICIT) add("registration unit, listed explicitly");
+    if (u.Flags & BARCD_UNIT_IMPLICIT) add("brought in through another unit");
+    if (u.HasRegister) add("has Register");
+    return u.Name + (flags.empty() ? "" : " (" + flags + ")");
+}
+
+nlohmann::ordered_json UnitFlags(std::uint32_t flags) {
+    auto out = nlohmann::ordered_json::array();
+    if (flags & BARCD_UNIT_EXPLICIT) out.push_back("explicit");
+    if (flags & BARCD_UNIT_IMPLICIT) out.push_back("implicit");
+    if (flags & BARCD_UNIT_STARTUP) out.push_back("startup");
+    return out;
+}
+
+std::string StandsFor(const std::string& name) {
+    for (const THostPackage& h : HostPackages())
+        if (h.Name == name) return std::string(h.StandsFor);
+    return "";
+}
+
+std::string LanguageName(std::uint16_t language) {
+    return language == 0x0409 ? "US English" : "";
+}
+
+std::string Hex4(unsigned n) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%04X", n & 0xFFFF);
+    return text;
+}
+
+// The palette bitmap of a class: the BITMAP resource named as the class, in capitals.
+std::string BitmapName(std::string_view className) {
+    std::string name(className);
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    return name;
+}
+
+struct TPackageRun {
+    std::string File;
+    std::string Bitmap;
+    std::string ScaleText = "8";
+    bool Json = false;
+
+    int Run() {
+        const int scale = static_cast<int>(IntegerOption("--scale", ScaleText, 1, 64));
+        const std::string file = File.empty() ? LinkedPackageFile() : File;
+        TPackagePtr package(&LoadPackage(file));
+        const TPackage& p = *package;
+
+        std::string description = p.GetDescription();
+        if (auto text = FindPackageResource(p, BARCD_RESOURCE_RCDATA, "DESCRIPTION"))
+            description = Utf16ResourceText(*text);
+        std::optional<TVersionResource> version;
+        if (auto bytes = FindPackageResource(p, BARCD_RESOURCE_VERSION, "1"))
+            version = ReadVersionResource(*bytes);
+        const std::vector<TPalettePage> pages = p.GetPalettePages();
+        // The palette bitmaps its classes have, in palette order.
+        std::vector<std::pair<std::string, TResourceBitmap>> bitmaps;
+        for (const TPalettePage& page : pages)
+            for (const TClassInfo* c : page.Classes) {
+                const std::string name = BitmapName(c->ClassName);
+                bool seen = false;
+                for (const auto& b : bitmaps) seen = seen || b.first == name;
+                if (seen) continue;
+                if (auto bytes = FindPackageResource(p, BARCD_RESOURCE_BITMAP, name))
+                    bitmaps.emplace_back(name, ReadBitmapResource(*bytes));
+            }
+
+        if (Json) {
+            nlohmann::ordered_json j;
+            j["file"] = file;
+            j["description"] = description;
+            if (version) {
+                nlohmann::ordered_json v;
+                v["fileVersion"] = VersionText(version->FileVersion);
+                v["productVersion"] = VersionText(version->ProductVersion);
+                v["language"] = version->Language;
+                v["codePage"] = version->CodePage;
+                v["strings"] = nlohmann::ordered_json::object();
+                for (const auto& [key, value] : version->Strings) v["strings"][key] = value;
+                j["version"] = v;
+            }
+            j["units"] = nlohmann::ordered_json::array();
+            for (const TPackageUnit& u : p.GetUnits())
+                j["units"].push_back(
+                    {{"name", u.Name}, {"flags", UnitFlags(u.Flags)}, {"register", u.HasRegister}});
+            j["requires"] = nlohmann::ordered_json::array();
+            for (const std::string& r : p.GetRequires())
+                j["requires"].push_back({{"name", r}, {"standsFor", StandsFor(r)}});
+            j["resources"] = nlohmann::ordered_json::array();
+            for (const TPackageResource& r : p.GetResources())
+                j["resources"].push_back({{"type", r.Type}, {"name", r.Name}, {"size", r.Data.size()}});
+            j["bitmaps"] = nlohmann::ordered_json::array();
+            for (const auto& [name, b] : bitmaps)
+                j["bitmaps"].push_back({{"name", name},
+                                        {"width", b.Width},
+                                        {"height", b.Height},
+                                        {"colours", b.Colours.size()},
+                                        {"bitsPerPixel", b.BitCount}});
+            j["palette"] = nlohmann::ordered_json::array();
+            for (const TPalettePage& page : pages) {
+                auto classes = nlohmann::ordered_json::array();
+                for (const TClassInfo* c : page.Classes) classes.push_back(c->ClassName);
+                j["palette"].push_back({{"page", page.Name}, {"classes", classes}});
+            }
+            std::cout << j.dump(2) << "\n";
+        } else {
+            auto list = [](const char* title, const std::vector<std::string>& lines) {
+                std::cout << title;
+                if (lines.empty()) std::cout << "none\n";
+                for (std::size_t i = 0; i < lines.size(); ++i)
+                    std::cout << (i ? "             " : "") << lines[i] << "\n";
+            };
+            std::cout << "Package:     " << file << "\n";
+            std::cout << "Description: " << description << "\n";
+            if (version) {
+                std::string line = "file " + VersionText(version->FileVersion) + ", product " +
+                                   VersionText(version->ProductVersion) + ", language " +
+                                   Hex4(version->Language);
+                if (!LanguageName(version->Language).empty())
+                    line += " (" + LanguageName(version->Language) + ")";
+                line += ", code page " + std::to_string(version->CodePage);
+                std::vector<std::string> lines = {line};
+                for (const auto& [key, value] : version->Strings)
+                    if (!value.empty() && key != "FileVersion" && key != "ProductVersion")
+                        lines.push_back(key + ": " + value);
+                list("Version:     ", lines);
+            } else {
+                std::cout << "Version:     none\n";
+            }
+            std::vector<std::string> units, required, resources, palette;
+            for (const TPackageUnit& u : p.GetUnits()) units.push_back(UnitText(u));
+            for (const std::string& r : p.GetRequires()) {
+                const std::string what = StandsFor(r);
+                required.push_back(r + (what.empty() ? "" : " (" + what + ")"));
+            }
+            for (const TPackageResource& r : p.GetResources()) {
+                std::string line = r.Type + " " + r.Name + ", " + std::to_string(r.Data.size()) + " bytes";
+                for (const auto& [name, b] : bitmaps)
+                    if (name == r.Name && r.Type == BARCD_RESOURCE_BITMAP)
+                        line += ": " + std::to_string(b.Width) + " x " + std::to_string(b.Height) +
+                                ", " + std::to_string(b.Colours.size()) + " colours, " +
+                                std::to_string(b.BitCount) + " bits per pixel";
+                resources.push_back(line);
+            }
+            for (const TPalettePage& page : pages) {
+                std::string line = page.Name + ":";
+                for (const TClassInfo* c : page.Classes) line += " " + std::string(c->ClassName);
+                palette.push_back(line);
+            }
+            list("Units:       ", units);
+            list("Requires:    ", required);
+            list("Resources:   ", resources);
+            list("Palette:     ", palette);
+        }
+
+        if (!Bitmap.empty()) {
+            if (bitmaps.empty()) throw EPackageError(file + ": no class on its palette has a bitmap");
+            const TResourceBitmap& b = bitmaps.front().second;
+            TImageDevice image(b.Width * scale, b.Height * scale, 96, 96);
+            TCanvas canvas(&image);
+            for (int y = 0; y < b.Height; ++y)
+                for (int x = 0; x < b.Width; ++x) {
+                    canvas.Pen.Color = canvas.Brush.Color = b.PixelAt(x, y);
+                    canvas.Rectangle(x * scale, y * scale, (x + 1) * scale, (y + 1) * scale);
+                }
+            std::string error;
+            if (!image.SavePng(Bitmap, &error)) {
+                std::cerr << "barcd: " << error << "\n";
+                return ExitFailed;
+            }
+        }
+        return ExitDone;
+    }
+};
+
+}  // namespace
+
+TCommand AddPackageCommand(CLI::App& app) {
+    auto run = std::make_shared<TPackageRun>();
+    CLI::App* c = app.add_subcommand(
+        "package", "Load a package as a development environment does and show what it holds: "
+                   "description, version, units, required packages, resources, palette pages");
+    c->add_option("file", run->File, "The package (default: the one barcd is built with)");
+    c->add_flag("--json", run->Json, "Print the same as JSON");
+    c->add_option("--bitmap", run->Bitmap, "Write the palette bitmap, enlarged, to this PNG");
+    c->add_option("--scale", run->ScaleText, "How many times --bitmap enlarges it (1-64)")
+        ->capture_default_str();
+    return {c, [run] { return run->Run(); }};
+}
+
+}  // namespace barcd::cli

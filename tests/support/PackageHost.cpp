@@ -1,0 +1,98 @@
+// package_host: a program linking only the host layer that loads packages at run time, as a
+// development environment does, and says what it finds. The tests run it with a list of
+// steps and read its lines:
+//   load FILE       "loaded FILE" or "refused: <why>"
+//   unload FILE     "unloaded FILE"
+//   class NAME      "NAME from FILE" (the module holding the registered class) or
+//                   "NAME not registered"
+//   draw NAME       a component of that class made by name on a form, given the text
+//                   12345670 and painted: "NAME drew N dark pixels"
+//   palette         "PAGE: CLASS ..." for each page
+//   mapped FILE     "FILE mapped" or "FILE not mapped" (in /proc/self/maps)
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "platform/controls/Controls.h"
+#include "platform/controls/Palette.h"
+#include "platform/graphics/CairoDevice.h"
+#include "platform/package/Package.h"
+
+using namespace barcd;
+
+namespace {
+
+TPackage* Find(const std::string& file) {
+    for (TPackage* p : LoadedPackages())
+        if (p->GetFileName() == file) return p;
+    return nullptr;
+}
+
+bool Mapped(const std::string& file) {
+    const std::string real = std::filesystem::canonical(file).string();
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.size() >= real.size() && line.compare(line.size() - real.size(), real.size(), real) == 0)
+            return true;
+    return false;
+}
+
+int Draw(const std::string& className) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 200);
+    TComponent* c = CreateComponent(className, &form);
+    auto* control = dynamic_cast<TControl*>(c);
+    if (!control) throw EComponentError(className + " is not a control");
+    control->SetParent(&form);
+    control->SetBounds(10, 10, 300, 120);
+    if (const TPropertyInfo* text = c->ClassType().Find("Text")) text->Set(*c, std::string("12345670"));
+    form.PaintSettled();
+    auto* image = dynamic_cast<TImageDevice*>(&form.GetSurface());
+    int dark = 0;
+    for (int y = 0; image && y < 200; ++y)
+        for (int x = 0; x < 400; ++x) dark += image->PixelAt(x, y) == clBlack;
+    return dark;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string step = argv[i];
+        const std::string arg = step == "palette" || i + 1 >= argc ? "" : argv[++i];
+        try {
+            if (step == "load") {
+                LoadPackage(arg);
+                std::cout << "loaded " << arg << "\n";
+            } else if (step == "unload") {
+                TPackage* p = Find(arg);
+                if (!p) throw EPackageError(arg + ": not loaded here");
+                UnloadPackage(*p);
+                std::cout << "unloaded " << arg << "\n";
+            } else if (step == "class") {
+                const TClassInfo* c = FindClass(arg);
+                if (c) std::cout << arg << " from " << ModuleFileName(c) << "\n";
+                else std::cout << arg << " not registered\n";
+            } else if (step == "draw") {
+                std::cout << arg << " drew " << Draw(arg) << " dark pixels\n";
+            } else if (step == "palette") {
+                for (const TPalettePage& page : PalettePages()) {
+                    std::cout << page.Name << ":";
+                    for (const TClassInfo* c : page.Classes) std::cout << " " << c->ClassName;
+                    std::cout << "\n";
+                }
+            } else if (step == "mapped") {
+                std::cout << arg << (Mapped(arg) ? " mapped\n" : " not mapped\n");
+            } else {
+                std::cerr << "package_host: unknown step " << step << "\n";
+                return 2;
+            }
+        } catch (const std::exception& e) {
+            std::cout << "refused: " << e.what() << "\n";
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,756 @@
+// Label sheets: the presets where the real sheets have their labels, custom sheets read
+// strictly, and batch --pdf --sheet printing the records label by label, across and then
+// down, page by page, each label read back by ZXingReader and zbarimg from its own place on
+// the page; records that fail, runs that write nothing, and the progress of batch and report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <sstream>
+
+#include "cli/Sheets.h"
+#include "cli/Usage.h"
+#include "platform/data/SQLiteDataSets.h"
+#include "symbology/CheckDigit.h"
+#include "tests/support/DataFixtures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace barcd;
+using namespace barcd::test;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double A4W = 210, A4L = 297, LetterW = 215.9, LetterL = 279.4;
+
+// Where a sheet's labels are, in millimetres, as the real sheet has them.
+struct TGeometry {
+    double PaperWidth, PaperLength;
+    int Columns, Rows;
+    double Width, Height;  // a label
+    double Left, Top;      // the first label's top left corner
+    double PitchX, PitchY;  // from one label to the next
+};
+
+struct TPresetCase {
+    const char* Name;
+    cli::TSheetPaper Paper;
+    TGeometry G;
+};
+
+// The presets' labels, from the sheets' own figures.
+const TPresetCase Presets[] = {
+    {"a4-3x8", cli::TSheetPaper::A4, {A4W, A4L, 3, 8, 70, 37, 0, 0.5, 70, 37}},
+    {"a4-2x7", cli::TSheetPaper::A4, {A4W, A4L, 2, 7, 99.1, 38.1, 4.65, 15.15, 101.6, 38.1}},
+    // 2 5/8 x 1 in, 3/16 in from the side, 1/2 in from the top, 2 3/4 in apart.
+    {"letter-3x10", cli::TSheetPaper::Letter,
+     {LetterW, LetterL, 3, 10, 66.675, 25.4, 4.7625, 12.7, 69.85, 25.4}},
+    // 4 x 2 in, 5/32 in from the side, 1/2 in from the top, 4 3/16 in apart.
+    {"letter-2x5", cli::TSheetPaper::Letter,
+     {LetterW, LetterL, 2, 5, 101.6, 50.8, 3.96875, 12.7, 106.3625, 50.8}},
+};
+
+void ExpectSheetAt(const cli::TSheetLayout& s, const TGeometry& g, const std::string& what) {
+    EXPECT_NEAR(s.PaperWidth(), g.PaperWidth, 1e-9) << what;
+    EXPECT_NEAR(s.PaperLength(), g.PaperLength, 1e-9) << what;
+    EXPECT_EQ(s.Columns, g.Columns) << what;
+    EXPECT_EQ(s.Rows, g.Rows) << what;
+    EXPECT_NEAR(s.LabelWidth, g.Width, 1e-9) << what;
+    EXPECT_NEAR(s.LabelHeight, g.Height, 1e-9) << what;
+    for (int c = 0; c < g.Columns; ++c)
+        EXPECT_NEAR(s.LabelLeft(c), g.Left + c * g.PitchX, 1e-9) << what << ", column " << c;
+    for (int r = 0; r < g.Rows; ++r)
+        EXPECT_NEAR(s.LabelTop(r), g.Top + r * g.PitchY, 1e-9) << what << ", row " << r;
+}
+
+TEST(SheetLayoutTest, EachPresetPutsItsLabelsWhereTheRealSheetHasThem) {
+    for (const TPresetCase& p : Presets) {
+        const cli::TSheetLayout s = cli::ParseSheet(p.Name, std::nullopt);
+        EXPECT_EQ(s.Name, p.Name);
+        EXPECT_EQ(s.Paper, p.Paper) << p.Name;
+        ExpectSheetAt(s, p.G, p.Name);
+        // Names in any case; the paper it is on may be given.
+        EXPECT_EQ(cli::ParseSheet(std::string(p.Name) == "a4-3x8" ? "A4-3X8" : p.Name, p.Paper).Name,
+                  p.Name);
+        // A preset is the custom sheet of its own figures.
+        const cli::TSheetLayout custom = cli::ParseSheet(s.CustomSpec(), s.Paper);
+        ExpectSheetAt(custom, p.G, s.CustomSpec());
+    }
+    EXPECT_EQ(cli::SheetPresets().size(), std::size(Presets));
+}
+
+TEST(SheetLayoutTest, CustomSheetsSpreadTheirLabelsEvenlyBetweenTheMargins) {
+    struct TCase {
+        const char* Spec;
+        std::optional<cli::TSheetPaper> Paper;
+        TGeometry G;
+    };
+    const TCase cases[] = {
+        // One margin for all four: 10 mm left between the columns, 77 mm between the rows.
+        {"custom:2x2:90x100:10", std::nullopt, {A4W, A4L, 2, 2, 90, 100, 10, 10, 100, 177}},
+        // top,right,bottom,left.
+        {"custom:3x4:60x50:20,5,17,10", std::nullopt,
+         {A4W, A4L, 3, 4, 60, 50, 10, 20, 67.5, 70}},
+        // Labels that fill the paper exactly fit it.
+        {"custom:1x11:50x25.4:0", cli::TSheetPaper::Letter,
+         {LetterW, LetterL, 1, 11, 50, 25.4, 0, 0, 0, 25.4}},
+        // 47 mm left across, in three gaps.
+        {"CUSTOM:4X1:40X30:1.5", cli::TSheetPaper::A4,
+         {A4W, A4L, 4, 1, 40, 30, 1.5, 1.5, 40 + 47.0 / 3, 0}},
+    };
+    for (const TCase& c : cases) {
+        const cli::TSheetLayout s = cli::ParseSheet(c.Spec, c.Paper);
+        EXPECT_EQ(s.Name, "custom") << c.Spec;
+        ExpectSheetAt(s, c.G, c.Spec);
+    }
+}
+
+TEST(SheetLayoutTest, SheetsThatCannotBeAreUsageErrorsSayingWhy) {
+    struct TCase {
+        const char* Spec;
+        std::optional<cli::TSheetPaper> Paper;
+        const char* Message;
+    };
+    const TCase cases[] = {
+        {"a5", std::nullopt,
+         "--sheet: \"a5\" is not a sheet; one of a4-3x8, a4-2x7, letter-3x10, letter-2x5, or "
+         "custom:COLSxROWS:WxH:MARGINS (see barcd sheets)"},
+        {"letter-2x5", cli::TSheetPaper::A4,
+         "--paper: the sheet letter-2x5 is on Letter paper; --paper is for custom sheets"},
+        {"custom:3x8:70x37", std::nullopt,
+         "--sheet: \"custom:3x8:70x37\" is not custom:COLSxROWS:WxH:MARGINS (millimetres; "
+         "MARGINS one number or top,right,bottom,left), e.g. custom:3x8:70x37:0.5,0,0.5,0"},
+        {"custom:3x8:70x37:0:1", std::nullopt, "is not custom:COLSxROWS:WxH:MARGINS"},
+        {"custom:3by8:70x37:0", std::nullopt, "\"3by8\" is not two numbers joined by x"},
+        {"custom:3x8:70x37x2:0", std::nullopt, "\"70x37x2\" is not two numbers joined by x"},
+        {"custom:0x8:70x37:0", std::nullopt, "--sheet (columns): 0 is out of range (1 to 100)"},
+        {"custom:3x0x10:70x37:0", std::nullopt, "is not two numbers joined by x"},
+        {"custom:2.5x8:70x37:0", std::nullopt, "--sheet (columns): \"2.5\" is not a whole number"},
+        {"custom:3x8:0x37:0", std::nullopt, "--sheet (label width): 0 is not above 0"},
+        {"custom:3x8:70xnan:0", std::nullopt, "--sheet (label height): \"nan\" is not a number"},
+        {"custom:3x8:0x10x37:0", std::nullopt, "is not two numbers joined by x"},
+        {"custom:3x8:70x37:0x10", std::nullopt, "--sheet (margins): \"0x10\" is not a number"},
+        {"custom:3x8:70x37:1,2", std::nullopt,
+         "the margins are one number or four (top,right,bottom,left), not 2"},
+        {"custom:3x8:70x37:1,2,-3,4", std::nullopt,
+         "--sheet (bottom margin): -3 is out of range (0 to 10000)"},
+        // What is too large, and by how much.
+        {"custom:3x8:71x37:0", std::nullopt,
+         "--sheet: 3 labels of 71 mm across with margins of 0 and 0 mm need 213 mm: wider than "
+         "A4 paper (210 mm)"},
+        {"custom:2x8:99x37:1,7,0.5,6", std::nullopt,
+         "--sheet: 2 labels of 99 mm across with margins of 6 and 7 mm need 211 mm"},
+        {"custom:3x10:66x25.5:12.7,0,12.7,0", cli::TSheetPaper::Letter,
+         "--sheet: 10 labels of 25.5 mm down with margins of 12.7 and 12.7 mm need 280.4 mm: "
+         "longer than Letter paper (279.4 mm)"},
+        {"custom:1x12:50x25.4:0", cli::TSheetPaper::Letter,
+         "--sheet: 12 labels of 25.4 mm down with margins of 0 and 0 mm need 304.8 mm: longer "
+         "than Letter paper (279.4 mm)"},
+    };
+    for (const TCase& c : cases) {
+        try {
+            cli::ParseSheet(c.Spec, c.Paper);
+            ADD_FAILURE() << c.Spec << " was taken";
+        } catch (const cli::EUsage& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos)
+                << c.Spec << ": " << e.what();
+        }
+    }
+    // A letter sheet of 10 rows of 1 in with 1/2 in margins is what letter-3x10 is.
+    EXPECT_NO_THROW(cli::ParseSheet("custom:3x10:66x25.4:12.7,0,12.7,0", cli::TSheetPaper::Letter));
+}
+
+TEST(BarcdSheetsTest, SheetsListsEveryPresetWithItsFigures) {
+    const auto r = RunBarcd("sheets");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out,
+              "a4-3x8       A4      3 x 8   labels 70 x 37 mm          margins 0.5, 0, 0.5, 0 mm; "
+              "gaps 0 across, 0 down\n"
+              "a4-2x7       A4      2 x 7   labels 99.1 x 38.1 mm      margins 15.15, 4.65, "
+              "15.15, 4.65 mm; gaps 2.5 across, 0 down\n"
+              "letter-3x10  Letter  3 x 10  labels 66.675 x 25.4 mm    margins 12.7, 4.7625, "
+              "12.7, 4.7625 mm; gaps 3.175 across, 0 down\n"
+              "letter-2x5   Letter  2 x 5   labels 101.6 x 50.8 mm     margins 12.7, 3.96875, "
+              "12.7, 3.96875 mm; gaps 4.7625 across, 0 down\n");
+}
+
+// ---- sheets printed and read back
+
+struct TGrayImage {
+    int Width = 0;
+    int Height = 0;
+    std::string Pixels;
+    bool Dark(int x, int y) const {
+        return static_cast<unsigned char>(Pixels[static_cast<std::size_t>(y) * Width + x]) < 128;
+    }
+};
+
+TGrayImage ReadPgm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    TGrayImage image;
+    in >> magic >> image.Width >> image.Height >> maxValue;
+    in.get();
+    image.Pixels.resize(static_cast<std::size_t>(image.Width) * image.Height);
+    in.read(image.Pixels.data(), static_cast<std::streamsize>(image.Pixels.size()));
+    if (magic != "P5" || maxValue != 255 || !in) return {};
+    return image;
+}
+
+// A part of an image as a PGM file of its own.
+void WritePgm(const TGrayImage& image, int x0, int y0, int x1, int y1, const std::string& path) {
+    x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+    x1 = std::min(x1, image.Width), y1 = std::min(y1, image.Height);
+    std::ofstream out(path, std::ios::binary);
+    out << "P5\n" << x1 - x0 << " " << y1 - y0 << "\n255\n";
+    for (int y = y0; y < y1; ++y)
+        out.write(image.Pixels.data() + static_cast<std::size_t>(y) * image.Width + x0, x1 - x0);
+}
+
+int Pages(const std::string& pdf) {
+    const TCommandResult r = RunCommand("pdfinfo " + ShellQuote(pdf));
+    const auto at = r.Out.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(r.Out.substr(at + 6));
+}
+
+std::string PageSize(const std::string& pdf) {
+    const TCommandResult r = RunCommand("pdfinfo " + ShellQuote(pdf));
+    const auto at = r.Out.find("Page size:");
+    if (at == std::string::npos) return {};
+    std::string line = r.Out.substr(at + 10, r.Out.find('\n', at) - at - 10);
+    return line.substr(line.find_first_not_of(' '));
+}
+
+// The PDF's pages as 8-bit gray images, rasterised side by side; paths in page order.
+std::vector<std::string> Rasterise(const std::string& pdf, int pages, int dpi,
+                                   const std::string& dir) {
+    std::vector<std::string> commands, paths;
+    for (int p = 1; p <= pages; ++p) {
+        const std::string stem = dir + "/page" + std::to_string(p);
+        commands.push_back("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " +
+                           std::to_string(p) + " -l " + std::to_string(p) + " " +
+                           ShellQuote(pdf) + " " + ShellQuote(stem));
+        paths.push_back(stem + ".pgm");
+    }
+    for (const auto& r : RunCommands(commands, 8)) EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return paths;
+}
+
+// What a symbol of a type reads as for a stored value, padded and completed as drawn.
+std::string AsRead(std::string value, const std::string& type) {
+    if (type == "EAN13" || type == "ITF14")
+        while (value.size() < 12) value = "0" + value;
+    if (type == "EAN8")
+        while (value.size() < 7) value = "0" + value;
+    if (type == "EAN13" && value.size() == 12) value += Mod10CheckCharacter(value, 1, 3);
+    if (type == "EAN8" && value.size() == 7) value += Mod10CheckCharacter(value, 3, 1);
+    if (type == "UPCA" && value.size() == 12) value = "0" + value;
+    if (type == "UPCA" && value.size() == 11) value = "0" + value + Mod10CheckCharacter("0" + value, 1, 3);
+    if (type == "ITF14" && value.size() == 12) value = "0" + value + Mod10CheckCharacter(value, 1, 3);
+    else if (type == "ITF14" && value.size() == 13) value = "0" + value;
+    return value;
+}
+
+// A decoder's reading; UPC-A is EAN-13 with a leading 0, which a decoder may give as the
+// 12 digits of a UPC-A.
+std::string Reading(const TDecoded& d) {
+    return (d.Symbology == "UPC-A" || d.Symbology == "UPC-A ") && d.Text.size() == 12
+               ? "0" + d.Text
+               : d.Text;
+}
+
+int Px(double mm, int dpi) { return static_cast<int>(std::lround(mm / 25.4 * dpi)); }
+
+// Each label of each page of a sheet PDF as an image of its own, in sheet order (across,
+// then down, page by page), checking on the way that nothing is printed outside the labels.
+// The labels' images, and how many labels each page has.
+std::vector<std::string> CutLabels(const std::string& pdf, const TGeometry& g, int pages,
+                                   int dpi, const std::string& dir) {
+    std::vector<std::string> labels;
+    const auto images = Rasterise(pdf, pages, dpi, dir);
+    for (int p = 0; p < pages; ++p) {
+        const TGrayImage page = ReadPgm(images[static_cast<std::size_t>(p)]);
+        // pdftoppm takes a part of a pixel as a whole one.
+        EXPECT_NEAR(page.Width, g.PaperWidth / 25.4 * dpi, 1) << "page " << p + 1;
+        EXPECT_NEAR(page.Height, g.PaperLength / 25.4 * dpi, 1) << "page " << p + 1;
+        if (page.Width == 0) continue;
+        std::vector<char> inLabel(page.Pixels.size(), 0);
+        for (int r = 0; r < g.Rows; ++r)
+            for (int c = 0; c < g.Columns; ++c) {
+                const int x0 = Px(g.Left + c * g.PitchX, dpi), y0 = Px(g.Top + r * g.PitchY, dpi);
+                const int x1 = Px(g.Left + c * g.PitchX + g.Width, dpi);
+                const int y1 = Px(g.Top + r * g.PitchY + g.Height, dpi);
+                const std::string path = dir + "/p" + std::to_string(p + 1) + "-r" +
+                                         std::to_string(r + 1) + "-c" + std::to_string(c + 1) +
+                                         ".pgm";
+                WritePgm(page, x0, y0, x1, y1, path);
+                labels.push_back(path);
+                for (int y = std::max(y0 - 1, 0); y < std::min(y1 + 1, page.Height); ++y)
+                    for (int x = std::max(x0 - 1, 0); x < std::min(x1 + 1, page.Width); ++x)
+                        inLabel[static_cast<std::size_t>(y) * page.Width + x] = 1;
+            }
+        long outside = 0;
+        for (int y = 0; y < page.Height; ++y)
+            for (int x = 0; x < page.Width; ++x)
+                if (!inLabel[static_cast<std::size_t>(y) * page.Width + x] && page.Dark(x, y))
+                    ++outside;
+        EXPECT_EQ(outside, 0) << "dark pixels outside the labels on page " << p + 1;
+        fs::remove(images[static_cast<std::size_t>(p)]);
+    }
+    return labels;
+}
+
+// The dark span across a label's image at a fraction of its height: first and last dark
+// column, or {-1, -1}.
+std::pair<int, int> DarkSpanAt(const std::string& path, double fraction) {
+    const TGrayImage image = ReadPgm(path);
+    const int y = static_cast<int>(image.Height * fraction);
+    int first = -1, last = -1;
+    for (int x = 0; x < image.Width; ++x)
+        if (image.Dark(x, y)) {
+            if (first < 0) first = x;
+            last = x;
+        }
+    return {first, last};
+}
+
+class BarcdSheetRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        Dir = TempDir(std::string("barcd-sheets-") + info->name());
+        Db = MakeSampleDatabase(Dir);
+    }
+
+    // Rows of a query over the sample database.
+    std::vector<std::vector<std::string>> Rows(const std::string& sql) const {
+        TSQLiteQuery q(nullptr);
+        q.SetDatabaseName(Db);
+        q.SetSQL(sql);
+        q.Open();
+        std::vector<std::vector<std::string>> rows;
+        for (; !q.GetEof(); q.Next()) {
+            rows.emplace_back();
+            for (const auto& f : q.GetFields()) rows.back().push_back(f->GetAsString());
+        }
+        return rows;
+    }
+
+    // Reads every label with both decoders: what each label holds, in sheet order, or ""
+    // for a label where the decoders found nothing. Both must agree.
+    std::vector<std::string> ReadLabels(const std::vector<std::string>& labels) {
+        auto zbarRun = std::async(std::launch::async, [&] { return DecodeAllWithZbar(labels, ""); });
+        const TBatchDecode zxing = DecodeAllWithZxing(labels, "-noscale");
+        const TBatchDecode zbar = zbarRun.get();
+        EXPECT_EQ(zxing.Error, "");
+        EXPECT_EQ(zbar.Error, "");
+        std::vector<std::string> read(labels.size());
+        if (zxing.Files.size() != labels.size() || zbar.Files.size() != labels.size()) {
+            ADD_FAILURE() << "the decoders did not read every label";
+            return read;
+        }
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            EXPECT_LE(zxing.Files[i].size(), 1u) << labels[i];
+            EXPECT_LE(zbar.Files[i].size(), 1u) << labels[i];
+            const std::string byZxing = zxing.Files[i].empty() ? "" : Reading(zxing.Files[i][0]);
+            const std::string byZbar = zbar.Files[i].empty() ? "" : Reading(zbar.Files[i][0]);
+            EXPECT_EQ(byZxing, byZbar) << labels[i];
+            read[i] = byZxing;
+        }
+        return read;
+    }
+
+    std::string Dir;
+    std::string Db;
+};
+
+// A batch onto a sheet: what it prints, where the labels are, and how many pages it takes.
+struct TSheetRunCase {
+    const char* Sheet;   // --sheet, and --paper when there is one
+    int Dpi;             // 0: the default of 600
+    const char* Sql;     // the field's value first, then the type when --type is ""
+    const char* Field;
+    const char* Type;    // --type, or "" for --type-field type
+    const char* Caption; // --caption-field, or ""
+    TGeometry G;
+    int Pages;
+};
+
+// Two full pages and part of a third of each preset; custom sheets at the engine's edges.
+const TSheetRunCase SheetRuns[] = {
+    {"a4-3x8", 0,
+     "SELECT code, barcode_type AS type, name FROM products ORDER BY id LIMIT 52", "code", "",
+     "name", Presets[0].G, 3},
+    {"a4-2x7", 0, "SELECT itf14 FROM parcels ORDER BY id LIMIT 31", "itf14", "ITF14", "",
+     Presets[1].G, 3},
+    {"letter-3x10", 300, "SELECT tracking, destination FROM parcels ORDER BY id LIMIT 62",
+     "tracking", "Code128", "destination", Presets[2].G, 3},
+    {"letter-2x5", 0, "SELECT itf14, destination FROM parcels ORDER BY id LIMIT 21", "itf14",
+     "ITF14", "destination", Presets[3].G, 3},
+    // The rows further apart than the margins hold: 77 mm between them.
+    {"custom:2x2:90x100:10", 0,
+     "SELECT code, barcode_type AS type FROM products ORDER BY id DESC LIMIT 9", "code", "", "",
+     {A4W, A4L, 2, 2, 90, 100, 10, 10, 100, 177}, 3},
+    // Labels that fill a Letter page down to its last millimetre: all eleven on a page.
+    {"custom:1x11:50x25.4:0 --paper letter", 0,
+     "SELECT code, barcode_type AS type FROM products ORDER BY id LIMIT 12", "code", "", "",
+     {LetterW, LetterL, 1, 11, 50, 25.4, 0, 0, 0, 25.4}, 2},
+};
+
+void PrintTo(const TSheetRunCase& c, std::ostream* os) { *os << c.Sheet; }
+
+class BarcdSheetRunsTest : public BarcdSheetRunTest,
+                           public ::testing::WithParamInterface<TSheetRunCase> {};
+
+TEST_P(BarcdSheetRunsTest, EachLabelReadsItsRecordAcrossThenDownPageByPage) {
+    const TSheetRunCase& c = GetParam();
+    const std::string pdf = Dir + "/sheet.pdf";
+    fs::remove(pdf);
+    const auto rows = Rows(c.Sql);
+    std::string args = "batch --db " + ShellQuote(Db) + " --sql " + ShellQuote(c.Sql) +
+                       " --field " + c.Field + " --pdf " + ShellQuote(pdf) + " --sheet " +
+                       c.Sheet;
+    args += *c.Type ? std::string(" --type ") + c.Type : std::string(" --type-field type");
+    if (*c.Caption) args += std::string(" --caption-field ") + c.Caption;
+    if (c.Dpi) args += " --dpi " + std::to_string(c.Dpi);
+    const auto r = RunBarcd(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.rfind(pdf + ": " + std::to_string(c.Pages) + " pages of ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(", " + std::to_string(rows.size()) + " records: " +
+                         std::to_string(rows.size()) + " printed, 0 failed in "),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+    ASSERT_EQ(Pages(pdf), c.Pages);
+    EXPECT_NE(PageSize(pdf).find(c.G.PaperWidth == A4W ? "(A4)" : "(letter)"), std::string::npos)
+        << PageSize(pdf);
+
+    const std::string dir = Dir + "/labels";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // At the printer's resolution, a printer pixel to a pixel.
+    const int dpi = c.Dpi ? c.Dpi : 600;
+    const auto labels = CutLabels(pdf, c.G, c.Pages, dpi, dir);
+    ASSERT_EQ(labels.size(), static_cast<std::size_t>(c.Pages * c.G.Columns * c.G.Rows));
+    const auto read = ReadLabels(labels);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const std::string expected =
+            i < rows.size() ? AsRead(rows[i][0], *c.Type ? c.Type : rows[i][1]) : "";
+        EXPECT_EQ(read[i], expected) << labels[i] << (i < rows.size() ? "" : ": after the last record");
+        if (i >= rows.size()) continue;
+        // The symbol stands in the middle of its label and takes a good part of its width
+        // (a box of the label's whole width would make an ITF-14 a sixth of it).
+        const auto [first, last] = DarkSpanAt(labels[i], 0.3);
+        const double width = Px(c.G.Width, dpi);
+        EXPECT_GE(last - first, 0.25 * width) << labels[i];
+        EXPECT_NEAR((first + last) / 2.0, width / 2, Px(1.5, dpi)) << labels[i];
+    }
+    fs::remove_all(dir);
+}
+
+// The sheet's name as a test's: letters and digits only.
+std::string CaseName(const ::testing::TestParamInfo<TSheetRunCase>& info) {
+    std::string name;
+    for (const char* p = info.param.Sheet; *p && *p != ' '; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sheets, BarcdSheetRunsTest, ::testing::ValuesIn(SheetRuns), CaseName);
+
+TEST_F(BarcdSheetRunTest, EanSymbolsKeepToOneAndAHalfTimesTheirSizeOnWideLabels) {
+    const std::string pdf = Dir + "/wide.pdf";
+    const auto r = RunBarcd("batch --db " + ShellQuote(Db) +
+                            " --sql \"SELECT code, barcode_type FROM products WHERE id IN (1, 7)"
+                            " ORDER BY id\" --field code --type-field barcode_type --pdf " +
+                            ShellQuote(pdf) + " --sheet letter-2x5");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string dir = Dir + "/labels";
+    fs::create_directories(dir);
+    const auto labels = CutLabels(pdf, Presets[3].G, 1, 600, dir);
+    // EAN-13: the 95 modules of the bars at most 0.495 mm each, and fitted: at least the
+    // module the width would give less one pixel. EAN-8: 67 modules.
+    for (const auto& [label, modules] : {std::pair{labels[0], 95}, std::pair{labels[1], 67}}) {
+        const auto [first, last] = DarkSpanAt(label, 0.3);
+        const int span = last + 1 - first;
+        EXPECT_LE(span, modules * 0.495 / 25.4 * 600 + 1) << label;
+        EXPECT_GE(span, modules * (0.495 / 25.4 * 600 - 1)) << label;
+    }
+    const auto read = ReadLabels({labels[0], labels[1]});
+    EXPECT_EQ(read[0], "5909291118065");
+    EXPECT_EQ(read[1], "40186290");
+}
+
+// A CSV file of the test's own, with a header row.
+std::string Csv(const std::string& dir, const std::string& text) {
+    return WriteFile(dir, "records.csv", text);
+}
+
+TEST_F(BarcdSheetRunTest, ARecordThatCannotBeDrawnLeavesItsLabelEmptyAndIsReported) {
+    const std::string csv = Csv(Dir,
+                                "code,type,name\n"
+                                "400638133393,EAN13,good\n"
+                                "12345678901234,EAN13,too long\n"
+                                "9638507,EAN8,good too\n"
+                                "4006381333932,EAN13,wrong check digit\n"
+                                "4006381333931,EAN14,no such type\n"
+                                "036000291452,UPCA,a UPC-A number\n"
+                                "03600029145,UPCA,its 11 digits\n"
+                                "12345678901234,UPCA,too long for one\n");
+    const std::string pdf = Dir + "/sheet.pdf";
+    const std::string base = "batch --csv " + ShellQuote(csv) +
+                             " --field code --type-field type --caption-field name --pdf " +
+                             ShellQuote(pdf) + " --sheet a4-3x8";
+    auto r = RunBarcd(base);
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err,
+              "barcd: record 2: 12345678901234: EAN-13 needs 12 or 13 digits, not 14\n"
+              "barcd: record 4: 4006381333932: warning: check digit 2 does not match the computed 1\n"
+              "barcd: record 5: field \"type\": \"EAN14\" is not a type (see barcd types)\n"
+              "barcd: record 8: 12345678901234: UPC-A needs 11 or 12 digits (or 13 beginning with "
+              "0), not 14\n" +
+                  pdf + ": 1 page of a4-3x8, 8 records: 5 printed, 3 failed" +
+                  r.Err.substr(r.Err.rfind(" in ")));
+    ASSERT_EQ(Pages(pdf), 1);
+    const std::string dir = Dir + "/labels";
+    fs::create_directories(dir);
+    auto labels = CutLabels(pdf, Presets[0].G, 1, 600, dir);
+    labels.resize(9);
+    // Records 2, 5 and 8 have no symbol; record 4 has one, printed as its text says, with
+    // a check digit no reader takes.
+    for (int i : {1, 4, 7}) EXPECT_EQ(DarkSpanAt(labels[i], 0.3).first, -1) << labels[i];
+    EXPECT_GT(DarkSpanAt(labels[3], 0.3).second - DarkSpanAt(labels[3], 0.3).first, 500);
+    EXPECT_EQ(ReadLabels(labels),
+              (std::vector<std::string>{"4006381333931", "", "96385074", "", "",
+                                        "0036000291452", "0036000291452", "", ""}));
+
+    // --strict: the warning fails record 4 too, and no sheet is written.
+    fs::remove(pdf);
+    r = RunBarcd(base + " --strict");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("barcd: record 4: 4006381333932: --strict: check digit 2 does not "
+                         "match the computed 1\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("barcd: --strict: 4 records failed: no label sheet was written\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(fs::exists(pdf));
+
+    // --stop-on-error: the first failure stops the run, and no sheet is written.
+    r = RunBarcd(base + " --stop-on-error");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err,
+              "barcd: record 2: 12345678901234: EAN-13 needs 12 or 13 digits, not 14\n"
+              "barcd: --stop-on-error: record 2 failed: no label sheet was written\n");
+    EXPECT_FALSE(fs::exists(pdf));
+    for (const auto& e : fs::directory_iterator(Dir))
+        EXPECT_EQ(e.path().filename().string().rfind(".barcd-", 0), std::string::npos)
+            << e.path();
+}
+
+TEST_F(BarcdSheetRunTest, DataThatCannotBeReadWritesNoSheet) {
+    // A character Latin-1 cannot hold makes record 3 unreadable; the report would stop there.
+    const std::string csv = Csv(Dir, "code,name\n400638133393,a\n9638507,b\n590123412345,\xE2\x82\xAC 5\n");
+    const std::string pdf = Dir + "/sheet.pdf";
+    auto r = RunBarcd("batch --csv " + ShellQuote(csv) + " --field code --type EAN13 --pdf " +
+                      ShellQuote(pdf) + " --sheet a4-3x8");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err.rfind("barcd: record 3: ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find("\nbarcd: 1 record cannot be read, and a label sheet is printed from "
+                         "every record: no label sheet was written\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(fs::exists(pdf));
+
+    // No records: nothing to print.
+    const std::string empty = WriteFile(Dir, "empty.csv", "code\n");
+    r = RunBarcd("batch --csv " + ShellQuote(empty) + " --field code --type EAN13 --pdf " +
+                 ShellQuote(pdf) + " --sheet a4-3x8");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("has no records: no label sheet was written"), std::string::npos) << r.Err;
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST_F(BarcdSheetRunTest, OptionsThatCannotWorkWithSheetsAreUsageErrors) {
+    const std::string pdf = Dir + "/sheet.pdf";
+    const std::string data = "batch --db " + ShellQuote(Db) +
+                             " --table products --field code --type EAN13 ";
+    const std::pair<std::string, std::string> cases[] = {
+        {"--pdf " + pdf, "barcd: --pdf: name the label sheet with --sheet (see barcd sheets)\n"},
+        {"--sheet a4-3x8",
+         "barcd: --sheet: give --pdf OUT.pdf, the file the label sheets are printed into\n"},
+        {"--pdf " + Dir + "/sheet.png --sheet a4-3x8",
+         "barcd: --pdf: \"" + Dir + "/sheet.png\" must end in .pdf\n"},
+        {"--pdf " + pdf + " --sheet a4-3x8 --out-dir " + Dir + "/out",
+         "barcd: --out-dir: label sheets are one file (--pdf); without --pdf and --sheet, "
+         "batch writes a file per record\n"},
+        {"--pdf " + pdf + " --sheet a4-3x8 --name x.png",
+         "barcd: --name: label sheets are one file (--pdf); without --pdf and --sheet, batch "
+         "writes a file per record\n"},
+        {"--pdf " + pdf + " --sheet a4-3x8 --resume",
+         "barcd: --resume: label sheets are one file, written whole or not at all\n"},
+        {"--pdf " + pdf + " --sheet a4-3x8 --own-canvas",
+         "barcd: --own-canvas: label sheets are printed through the report component, not "
+         "painted on a form\n"},
+        {"--pdf " + pdf + " --sheet a4-3x8 --transparent",
+         "barcd: --transparent: label sheets are printed on white pages\n"},
+        {"--pdf " + pdf + " --sheet a4-3x8 --paper letter",
+         "barcd: --paper: the sheet a4-3x8 is on A4 paper; --paper is for custom sheets\n"},
+        {"--pdf " + pdf + " --sheet custom:2x2:90x100:10 --paper a5",
+         "barcd: --paper: \"a5\" is not a paper; a4 or letter\n"},
+        {"--out-dir " + Dir + "/out --paper letter",
+         "barcd: --paper: give it with a custom --sheet\n"},
+        {"--pdf " + pdf + " --sheet custom:3x8:71x37:0",
+         "barcd: --sheet: 3 labels of 71 mm across with margins of 0 and 0 mm need 213 mm: "
+         "wider than A4 paper (210 mm)\n"},
+        {"--pdf " + pdf + " --sheet a4-3x8 --dpi 0x10",
+         "barcd: --dpi: \"0x10\" is not a whole number\n"},
+    };
+    for (const auto& [options, message] : cases) {
+        const auto r = RunBarcd(data + options);
+        EXPECT_EQ(r.ExitCode, 2) << options;
+        EXPECT_EQ(r.Err, message) << options;
+        EXPECT_FALSE(fs::exists(pdf)) << options;
+    }
+
+    // Sizes for one symbol do not apply to labels: said, and drawn as the label wants.
+    auto r = RunBarcd(data + "--pdf " + pdf + " --sheet a4-3x8 --width 300 --magnification 1.5 "
+                      "--jobs 4");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.substr(0, r.Err.find(pdf)),
+              "barcd: warning: --width is ignored: on a label sheet the symbol takes its size "
+              "from the label\n"
+              "barcd: warning: --magnification is ignored: on a label sheet the report component "
+              "fits the symbol into the label's width\n"
+              "barcd: warning: --jobs is ignored: label sheets are printed by one report run\n");
+    fs::remove(pdf);
+    r = RunBarcd(data + "--pdf " + pdf + " --sheet a4-3x8 --width 300 --strict");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err,
+              "barcd: --strict: --width is ignored: on a label sheet the symbol takes its size "
+              "from the label\n"
+              "barcd: --strict: nothing was drawn\n");
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+TEST_F(BarcdSheetRunTest, AFixedCaptionAndColoursGoOnEveryLabel) {
+    const std::string pdf = Dir + "/sheet.pdf";
+    const auto r = RunBarcd("batch --db " + ShellQuote(Db) +
+                            " --sql 'SELECT code FROM products WHERE id <= 3' --field code"
+                            " --type EAN13 --caption 'Caf\xC3\xA9' --bar-color '#0000ff'"
+                            " --pdf " + ShellQuote(pdf) + " --sheet a4-3x8");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const TCommandResult text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+    EXPECT_EQ(std::count(text.Out.begin(), text.Out.end(), '\xA9'), 3) << text.Out;
+    // The bars are blue: a colour image of the first label has blue and no black in it.
+    const TCommandResult ppm = RunCommand("pdftoppm -r 100 -x 0 -y 0 -W 275 -H 145 " +
+                                          ShellQuote(pdf) + " " + ShellQuote(Dir + "/first"));
+    ASSERT_EQ(ppm.ExitCode, 0) << ppm.Err;
+    std::ifstream in(Dir + "/first-1.ppm", std::ios::binary);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::string rgb(static_cast<std::size_t>(w) * h * 3, '\0');
+    in.read(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+    long blue = 0, black = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const auto R = static_cast<unsigned char>(rgb[i]), G = static_cast<unsigned char>(rgb[i + 1]),
+                   B = static_cast<unsigned char>(rgb[i + 2]);
+        if (R < 60 && G < 60 && B > 200) ++blue;
+        if (R < 60 && G < 60 && B < 60) ++black;
+    }
+    EXPECT_GT(blue, 1000);
+    EXPECT_EQ(black, 0);
+}
+
+// ---- progress
+
+TEST_F(BarcdSheetRunTest, SheetsAndReportsShowAProgressBarOnlyOnATerminal) {
+    const std::string pdf = Dir + "/sheet.pdf";
+    const std::string batch = ShellQuote(BARCD_EXE) + " batch --db " + ShellQuote(Db) +
+                              " --table products --field code --type-field barcode_type --pdf " +
+                              ShellQuote(pdf) + " --sheet a4-3x8";
+    // script(1) gives the run a terminal.
+    TCommandResult r = RunCommand("script -qec " + ShellQuote(batch) + " /dev/null");
+    ASSERT_EQ(r.ExitCode, 0) << r.Out;
+    EXPECT_NE(r.Out.find("] 1/240 records"), std::string::npos) << r.Out.substr(0, 400);
+    EXPECT_NE(r.Out.find("[##############################] 240/240 records"), std::string::npos);
+    EXPECT_NE(r.Out.find(pdf + ": 10 pages of a4-3x8, 240 records: 240 printed, 0 failed in "),
+              std::string::npos);
+    r = RunCommand("script -qec " + ShellQuote(batch + " --quiet") + " /dev/null");
+    ASSERT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "");
+
+    // A report: the bar on a terminal, then the line saying what was printed; otherwise
+    // that line alone; --quiet, neither.
+    const std::string root = Dir + "/project";
+    fs::create_directories(root + "/examples");
+    fs::create_directories(root + "/out");
+    fs::copy_file(ExampleFile("labels-a4.json"), root + "/examples/labels-a4.json");
+    fs::copy_file(Db, root + "/out/sample.db");
+    const std::string report = ShellQuote(BARCD_EXE) + " report " +
+                               ShellQuote(root + "/examples/labels-a4.json") + " -o " +
+                               ShellQuote(root + "/labels.pdf");
+    r = RunCommand("script -qec " + ShellQuote(report) + " /dev/null");
+    ASSERT_EQ(r.ExitCode, 0) << r.Out;
+    EXPECT_NE(r.Out.find("] 1/212 records"), std::string::npos) << r.Out.substr(0, 400);
+    EXPECT_NE(r.Out.find("[##############################] 212/212 records"), std::string::npos);
+    EXPECT_NE(r.Out.find("\r\x1B[K" + root + "/labels.pdf: 9 pages, 212 records\r\n"),
+              std::string::npos)
+        << r.Out.substr(r.Out.size() > 300 ? r.Out.size() - 300 : 0);
+    r = RunCommand(report);
+    ASSERT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, root + "/labels.pdf: 9 pages, 212 records\n");
+    r = RunCommand("script -qec " + ShellQuote(report + " --quiet") + " /dev/null");
+    ASSERT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Out, "");
+}
+
+// ---- the gallery
+
+TEST(BarcdGalleryTest, TheGalleryPrintsEveryTypeOnOnePageAndTheReadableOnesRead) {
+    const std::string dir = TempDir("barcd-gallery");
+    const std::string pdf = dir + "/gallery.pdf";
+    const auto r = RunBarcd("report " + ShellQuote(ExampleFile("gallery.json")) + " -o " +
+                            ShellQuote(pdf));
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, pdf + ": 1 page, 1 record\n");
+    // Each type's name is on the page.
+    const std::string text = RunCommand("pdftotext " + ShellQuote(pdf) + " -").Out;
+    for (const char* name : {"Code39", "Interleaved2Of5", "Code128", "PostNet", "PostnetZip",
+                             "PostNetZipPlus4", "Postnet11", "EAN", "EAN8", "EAN13", "ITF14",
+                             "FIMA", "FIMB", "FIMC", "EAN128"})
+        EXPECT_NE(text.find(std::string(name) + "\n"), std::string::npos) << name;
+
+    const auto page = Rasterise(pdf, 1, 600, dir);
+    const TBatchDecode zxing = DecodeAllWithZxing(page, "-noscale");
+    const TBatchDecode zbar = DecodeAllWithZbar(page, "");
+    ASSERT_EQ(zxing.Error, "");
+    ASSERT_EQ(zbar.Error, "");
+    const std::vector<std::string> readable = {
+        "01123456789012311725123110ABC123",  // EAN-128, the identifiers run together
+        "0123456789",                        // Interleaved 2 of 5, an even count of digits
+        "01540014128875",                    // ITF-14: 13 digits ending in the check digit
+        "96385074", "4006381333931", "5901234123457",  // EAN-8, EAN-13, EAN by length
+        "CODE 39", "Code 128"};
+    for (const TBatchDecode* decoded : {&zxing, &zbar}) {
+        std::vector<std::string> read;
+        for (const TDecoded& d : decoded->Files.at(0)) read.push_back(Reading(d));
+        std::sort(read.begin(), read.end());
+        std::vector<std::string> expected = readable;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(read, expected) << (decoded == &zxing ? "ZXingReader" : "zbarimg");
+    }
+}
+
+}  // namespace
