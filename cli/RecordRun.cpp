@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -36,13 +40,55 @@ constexpr int SheetDpi = 600;
 // Longest file name most file systems take, in bytes.
 constexpr std::size_t MaxFileName = 255;
 
-// What the first pass learns of each record before anything is drawn.
-struct TPlan {
-    std::string Name;   // the file's name in the output folder; empty without --name
-    std::string Error;  // why the record cannot be drawn, found while planning
-    TTypeChoice Type;
-    bool Skip = false;        // --resume: its file is there already
-    bool Unreadable = false;  // the data set cannot move to it
+// What the first pass keeps of the records before anything is drawn, in a few bytes a record
+// at most, so a run of any length takes the same memory: each record's type only when the
+// data names it, the reasons of the records that cannot be drawn, and no file names (a
+// record's name is made again when it is drawn).
+class TPlans {
+public:
+    void Reset(long count, std::optional<TTypeChoice> fixed) {
+        Count = count;
+        Fixed = fixed;
+        Types.assign(fixed ? 0 : static_cast<std::size_t>(count), 0);
+        Errors.clear();
+    }
+    long Size() const { return Count; }
+    TTypeChoice Type(long k) const {
+        if (Fixed) return *Fixed;
+        return Choices()[Types[static_cast<std::size_t>(k - 1)]];
+    }
+    void SetType(long k, const TTypeChoice& type) {
+        const auto& all = Choices();
+        const auto at = std::find(all.begin(), all.end(), type);
+        Types[static_cast<std::size_t>(k - 1)] = static_cast<std::uint8_t>(at - all.begin());
+    }
+    // Why record k cannot be drawn; empty when it can.
+    const std::string& Error(long k) const {
+        static const std::string none;
+        const auto it = Errors.find(k);
+        return it == Errors.end() ? none : it->second.Why;
+    }
+    bool Unreadable(long k) const {
+        const auto it = Errors.find(k);
+        return it != Errors.end() && it->second.Unreadable;
+    }
+    void SetError(long k, std::string why, bool unreadable = false) {
+        Errors[k] = {std::move(why), unreadable};
+    }
+
+private:
+    static const std::vector<TTypeChoice>& Choices() {
+        static const std::vector<TTypeChoice> all = AllTypeChoices();
+        return all;
+    }
+    struct TError {
+        std::string Why;
+        bool Unreadable = false;
+    };
+    long Count = 0;
+    std::optional<TTypeChoice> Fixed;
+    std::vector<std::uint8_t> Types;  // index into AllTypeChoices()
+    std::unordered_map<long, TError> Errors;
 };
 
 enum class TOutcome { Written, Skipped, Failed, Clean };
@@ -69,19 +115,35 @@ bool MoveToRecord(TDataSet& data, long k, std::string* why) {
 
 std::string KeyOf(const TTypeChoice& t) { return t.Name(); }
 
-// Results handed in by any thread, passed on in record order.
+// Results handed in by any thread, passed on in record order. A thread runs at most Window
+// records ahead of the first one not yet passed on, so the results waiting stay few however
+// long the run and however slow one record.
 class TOrderedResults {
 public:
+    static constexpr long Window = 4096;
+
     TOrderedResults(std::function<void(long, const TResult&)> emit) : Emit(std::move(emit)) {}
 
     void Put(long record, TResult result) {
         std::lock_guard guard(Lock);
         Pending.emplace(record, std::move(result));
+        const long before = Next;
         while (!Pending.empty() && Pending.begin()->first == Next) {
             Emit(Next, Pending.begin()->second);
             Pending.erase(Pending.begin());
             ++Next;
         }
+        if (Next != before) Moved.notify_all();
+    }
+    // Until record may be drawn; false when the run stops first.
+    bool WaitForTurn(long record, const std::atomic<long>& stopAt) {
+        std::unique_lock guard(Lock);
+        Moved.wait(guard, [&] { return record < Next + Window || record > stopAt.load(); });
+        return record <= stopAt.load();
+    }
+    void Wake() {
+        std::lock_guard guard(Lock);
+        Moved.notify_all();
     }
     // What is left after a stop, in order, gaps and all.
     void Flush() {
@@ -92,6 +154,7 @@ public:
 
 private:
     std::mutex Lock;
+    std::condition_variable Moved;
     std::function<void(long, const TResult&)> Emit;
     std::map<long, TResult> Pending;
     long Next = 1;
@@ -129,7 +192,7 @@ private:
     int Dpi = 96;
     int Jobs = 1;
     std::string FixedCaption;
-    std::vector<TPlan> Plans;
+    TPlans Plans;
     std::unique_ptr<TProgress> Progress;
 
     std::atomic<long> StopAt{LONG_MAX};
@@ -178,39 +241,73 @@ private:
         TDataSet& ds = data.Data();
         DataName = ds.Describe();
         const long count = ds.IsEmpty() ? 0 : ds.GetRecordCount();
-        Plans.resize(static_cast<std::size_t>(count));
-        std::unordered_map<std::string, long> taken;
+        Plans.Reset(count, O.TypeField.empty() ? O.Symbol.TypeChoice : std::nullopt);
+        // Names are checked against each other by their hashes, 8 bytes a record; names that
+        // share a hash are made again and compared. Names made of the record number alone
+        // cannot meet.
+        const bool numbersOnly = Pattern && Pattern->Fields().empty() &&
+                                 Pattern->NameFor(1, nullptr) != Pattern->NameFor(2, nullptr);
+        std::vector<std::uint64_t> hashes;
         for (long k = 1; k <= count; ++k) {
-            TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
-            if (O.Symbol.TypeChoice) plan.Type = *O.Symbol.TypeChoice;
-            if (!MoveToRecord(ds, k, &plan.Error)) {
-                plan.Unreadable = true;
+            std::string why;
+            if (!MoveToRecord(ds, k, &why)) {
+                Plans.SetError(k, why, true);
                 continue;
             }
             if (!O.TypeField.empty()) {
                 const std::string value = ds.FieldByName(O.TypeField).GetAsString();
-                if (auto type = ParseTypeChoice(value)) plan.Type = *type;
-                else {
-                    plan.Error = "field \"" + O.TypeField + "\": \"" + Shown(value) +
-                                 "\" is not a type (see barcd types)";
+                if (auto type = ParseTypeChoice(value)) {
+                    Plans.SetType(k, *type);
+                } else {
+                    Plans.SetError(k, "field \"" + O.TypeField + "\": \"" + Shown(value) +
+                                          "\" is not a type (see barcd types)");
                     continue;
                 }
             }
             if (!Pattern) continue;
-            plan.Name = Pattern->NameFor(
-                k, [&](const std::string& field) { return ds.FieldByName(field).GetAsString(); });
-            if (plan.Name.size() > MaxFileName) {
-                plan.Error = "the file name \"" + plan.Name + "\" is longer than " +
-                             std::to_string(MaxFileName) + " bytes";
-                plan.Name.clear();
+            const std::string name = NameOf(k, ds);
+            if (name.size() > MaxFileName) {
+                Plans.SetError(k, "the file name \"" + name + "\" is longer than " +
+                                      std::to_string(MaxFileName) + " bytes");
                 continue;
             }
-            auto [at, fresh] = taken.emplace(plan.Name, k);
+            if (!numbersOnly) hashes.push_back(std::hash<std::string>{}(name));
+        }
+        if (!hashes.empty()) CheckNamesApart(ds, std::move(hashes));
+    }
+
+    std::string NameOf(long k, TDataSet& ds) const {
+        return Pattern->NameFor(
+            k, [&](const std::string& field) { return ds.FieldByName(field).GetAsString(); });
+    }
+
+    // Two records whose files would have one name stop the run before anything is drawn:
+    // the first record that takes a name already taken, and the one that took it first.
+    void CheckNamesApart(TDataSet& ds, std::vector<std::uint64_t> hashes) {
+        std::vector<std::uint64_t> sorted = hashes;
+        std::sort(sorted.begin(), sorted.end());
+        std::vector<std::uint64_t> shared;
+        for (std::size_t i = 1; i < sorted.size(); ++i)
+            if (sorted[i] == sorted[i - 1] && (shared.empty() || shared.back() != sorted[i]))
+                shared.push_back(sorted[i]);
+        sorted = {};
+        hashes = {};
+        if (shared.empty()) return;
+        // Only the records whose hash is shared are looked at again, in order.
+        std::unordered_map<std::string, long> taken;
+        const long count = Plans.Size();
+        for (long k = 1; k <= count; ++k) {
+            std::string why;
+            if (!Plans.Error(k).empty() || !MoveToRecord(ds, k, &why)) continue;
+            const std::string name = NameOf(k, ds);
+            if (!std::binary_search(shared.begin(), shared.end(), std::hash<std::string>{}(name)))
+                continue;
+            auto [at, fresh] = taken.emplace(name, k);
             if (!fresh)
                 throw EFailed("--name \"" + O.Name + "\": records " + std::to_string(at->second) +
-                              " and " + std::to_string(k) + " would both write " +
-                              Where(plan.Name) + "; nothing was written (put {#} or a field "
-                              "that differs into the name)");
+                              " and " + std::to_string(k) + " would both write " + Where(name) +
+                              "; nothing was written (put {#} or a field that differs into the "
+                              "name)");
         }
     }
 
@@ -230,19 +327,18 @@ private:
             std::cerr << "barcd: removed " << removed << " unfinished "
                       << (removed == 1 ? "file" : "files") << " an earlier run left in "
                       << O.OutDir << "\n";
-        for (TPlan& plan : Plans)
-            if (!plan.Name.empty() && fs::exists(fs::path(O.OutDir) / plan.Name, ec))
-                plan.Skip = true;
+        // Which files are there already is looked at as each record comes to be drawn: this
+        // run's own files have names no other record has.
     }
 
     void WarnAboutOptions() {
         std::vector<TTypeChoice> types;
         if (O.Symbol.TypeChoice) types.push_back(*O.Symbol.TypeChoice);
         else
-            for (const TPlan& plan : Plans)
-                if (plan.Error.empty() &&
-                    std::find(types.begin(), types.end(), plan.Type) == types.end())
-                    types.push_back(plan.Type);
+            for (long k = 1; k <= Plans.Size(); ++k)
+                if (Plans.Error(k).empty() &&
+                    std::find(types.begin(), types.end(), Plans.Type(k)) == types.end())
+                    types.push_back(Plans.Type(k));
         std::vector<std::string> lines;
         for (const TTypeChoice& type : types) {
             auto bc = MakeBarcode(O.Symbol, type, "", nullptr, "");
@@ -313,15 +409,14 @@ private:
     }
 
     void PrintSheets() {
-        const long count = static_cast<long>(Plans.size());
+        const long count = Plans.Size();
         if (count == 0) throw EFailed(DataName + " has no records: no label sheet was written");
         // The report reads every record in turn; one it cannot read would stop it part way.
         long unreadable = 0;
         for (long k = 1; k <= count; ++k) {
-            const TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
-            if (!plan.Unreadable) continue;
+            if (!Plans.Unreadable(k)) continue;
             ++unreadable;
-            std::cerr << Prefix(k, nullptr) << plan.Error << "\n";
+            std::cerr << Prefix(k, nullptr) << Plans.Error(k) << "\n";
         }
         if (unreadable > 0)
             throw EFailed(std::to_string(unreadable) +
@@ -340,14 +435,13 @@ private:
         job.Color = *ParseHexColor(O.Symbol.Color);
         job.ClearZone = O.Symbol.ClearZone;
         job.TypeOf = [this](long k, std::string* why) -> TTypeChoice {
-            if (k < 1 || k > static_cast<long>(Plans.size())) {
+            if (k < 1 || k > Plans.Size()) {
                 *why = DataName + ": there was no record " + std::to_string(k) +
                        " when barcd first read it: the data changed while barcd read it";
                 return {};
             }
-            const TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
-            *why = plan.Error;
-            return plan.Type;
+            *why = Plans.Error(k);
+            return Plans.Type(k);
         };
         job.Printed = [this](const TLabelDrawn& label) {
             const TResult r = Judge(label);
@@ -398,7 +492,7 @@ private:
     }
 
     int FinishSheets() {
-        const long count = static_cast<long>(Plans.size());
+        const long count = Plans.Size();
         const std::string sheet = Sheet.Name == "custom" ? Sheet.CustomSpec() : Sheet.Name;
         Progress->Finish(O.Pdf + ": " + std::to_string(SheetResult.Pages) +
                          (SheetResult.Pages == 1 ? " page of " : " pages of ") + sheet + ", " +
@@ -409,7 +503,7 @@ private:
     }
 
     void Draw() {
-        const long count = static_cast<long>(Plans.size());
+        const long count = Plans.Size();
         Progress = std::make_unique<TProgress>(count, O.Quiet);
         TOrderedResults results([this](long record, const TResult& r) { Emit(record, r); });
         const int threads = static_cast<int>(std::min<long>(Jobs, std::max<long>(count, 1)));
@@ -419,9 +513,12 @@ private:
                 try {
                     Work(w, threads, count, results);
                 } catch (...) {
-                    std::lock_guard guard(FatalLock);
-                    if (!Fatal) Fatal = std::current_exception();
-                    StopAt = 0;
+                    {
+                        std::lock_guard guard(FatalLock);
+                        if (!Fatal) Fatal = std::current_exception();
+                        StopAt = 0;
+                    }
+                    results.Wake();
                 }
             });
         for (auto& t : workers) t.join();
@@ -438,12 +535,13 @@ private:
         TBoundData data(O.Data);
         std::map<std::string, std::unique_ptr<TPrintBarcode>> controls;
         for (long k = w + 1; k <= count; k += threads) {
-            if (k > StopAt.load()) return;
+            if (k > StopAt.load() || !results.WaitForTurn(k, StopAt)) return;
             TResult r = Record(k, data, controls);
             if (r.Outcome == TOutcome::Failed && O.StopOnError) {
                 long at = StopAt.load();
                 while (k < at && !StopAt.compare_exchange_weak(at, k)) {
                 }
+                results.Wake();
             }
             results.Put(k, std::move(r));
             Progress->Step();
@@ -452,28 +550,32 @@ private:
 
     TResult Record(long k, TBoundData& data,
                    std::map<std::string, std::unique_ptr<TPrintBarcode>>& controls) {
-        const TPlan& plan = Plans[static_cast<std::size_t>(k - 1)];
-        if (plan.Skip) return {TOutcome::Skipped, {}};
-        if (!plan.Error.empty()) return Failure(k, nullptr, plan.Error);
+        if (const std::string& error = Plans.Error(k); !error.empty())
+            return Failure(k, nullptr, error);
         std::string why;
         if (!MoveToRecord(data.Data(), k, &why)) return Failure(k, nullptr, why);
+        const TTypeChoice type = Plans.Type(k);
+        const std::string name = Pattern ? NameOf(k, data.Data()) : std::string();
+        std::error_code ec;
+        if (Batch && O.Resume && fs::exists(fs::path(O.OutDir) / name, ec))
+            return {TOutcome::Skipped, {}};
 
         // One control per type, each bound to the text's field: moving the cursor gave
         // every one its text, padded as its type wants.
-        auto& slot = controls[KeyOf(plan.Type)];
-        if (!slot) slot = MakeBarcode(O.Symbol, plan.Type, "", &data.Source(), O.Data.Field);
+        auto& slot = controls[KeyOf(type)];
+        if (!slot) slot = MakeBarcode(O.Symbol, type, "", &data.Source(), O.Data.Field);
         TPrintBarcode& bc = *slot;
         const std::string given = data.Value(O.Data.Field);
-        if (plan.Type.Upca) {
+        if (type.Upca) {
             const std::string problem = CompleteBoundUpca(bc, given);
             if (!problem.empty()) return Failure(k, &given, problem);
         }
         const std::string drawnText = bc.GetText();
         // A UPC-A number is shown as people write it, without the EAN-13's leading 0.
         const std::string text =
-            plan.Type.Upca && drawnText.size() > 1 ? drawnText.substr(1) : drawnText;
+            type.Upca && drawnText.size() > 1 ? drawnText.substr(1) : drawnText;
         TDrawing d = O.Symbol.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, Dpi);
-        TPreflight check = Preflight(plan.Type, given, drawnText, d);
+        TPreflight check = Preflight(type, given, drawnText, d);
         if (check.Problem.empty() && (d.Crop.IsEmpty() || d.ControlOps.empty()))
             check.Problem = "nothing is drawn";
         d.FillBackground = !O.Look.Transparent;
@@ -495,7 +597,7 @@ private:
         for (const auto& w : check.Warnings)
             r.Lines.push_back(Prefix(k, &text) + "warning: " + w);
         std::string error;
-        if (!WriteDrawing(d, Where(plan.Name), *Format, &error)) {
+        if (!WriteDrawing(d, Where(name), *Format, &error)) {
             TResult failed = Failure(k, &text, error);
             r.Lines.insert(r.Lines.end(), failed.Lines.begin(), failed.Lines.end());
             r.Outcome = TOutcome::Failed;
@@ -525,7 +627,7 @@ private:
     }
 
     int Finish() {
-        const long count = static_cast<long>(Plans.size());
+        const long count = Plans.Size();
         const long done = Written + Skipped + Failed + Clean;
         auto records = [](long n) { return std::to_string(n) + (n == 1 ? " record" : " records"); };
         if (Batch) {
