@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -328,6 +329,55 @@ TEST(FontFastPath, PackagedFacesDrawAsTheFacesFontconfigFinds) {
         EXPECT_FALSE(FileBytes(fast).empty());
         EXPECT_EQ(FileBytes(fast), FileBytes(listed)) << arguments;
     }
+}
+
+}  // namespace
+
+#include "cli/Sheets.h"
+#include "platform/data/CSVDataSet.h"
+
+namespace {
+
+// A label sheet as barcd batch --pdf --sheet prints it through the report component: the
+// page with merged fills, and without the fills that paint nothing, rasterises exactly as
+// the one with a fill for every module.
+std::string SheetRaster(const std::string& dir, const std::string& name,
+                        TVectorDevice::TFillMerging merging) {
+    const std::string csv = dir + "/codes.csv";
+    {
+        std::ofstream out(csv);
+        out << "code\n";
+        for (int i = 0; i < 30; ++i) out << 400638133390 + i * 7919 << "\n";
+    }
+    TVectorDevice::SetDefaultFillMerging(merging);
+    cli::TSheetJob job;
+    job.Sheet = cli::ParseSheet("letter-3x10", std::nullopt);
+    job.Output = dir + "/" + name + ".pdf";
+    job.Dpi = 300;
+    job.Field = "code";
+    job.CaptionField = "code";
+    job.TypeOf = [](long, std::string*) { return cli::TTypeChoice{TBarCodeType::EAN13, false}; };
+    job.Printed = [](const cli::TLabelDrawn&) {};
+    job.BeforeWrite = [] {};
+    TCSVDataSet data(nullptr);
+    data.SetFileName(csv);
+    EXPECT_EQ(cli::PrintSheet(job, data).Pages, 1);
+    TVectorDevice::SetDefaultFillMerging(TVectorDevice::TFillMerging::Merge);
+    const auto r = test::RunCommand("pdftoppm -r 300 -gray -singlefile " +
+                                    test::ShellQuote(job.Output) + " " +
+                                    test::ShellQuote(dir + "/" + name));
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return FileBytes(dir + "/" + name + ".pgm");
+}
+
+TEST(VectorFastPaths, ALabelSheetRasterisesAsWithAFillForEveryModule) {
+    const std::string dir = test::TempDir("vector-sheet");
+    const std::string merged = SheetRaster(dir, "merged", TVectorDevice::TFillMerging::Merge);
+    const std::string separate = SheetRaster(dir, "separate", TVectorDevice::TFillMerging::Separate);
+    ASSERT_GT(merged.size(), 2550u * 3300u);
+    EXPECT_TRUE(merged == separate) << "the sheet's pages differ";
+    EXPECT_LT(std::filesystem::file_size(dir + "/merged.pdf"),
+              std::filesystem::file_size(dir + "/separate.pdf") * 3 / 4);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <cstdint>
@@ -650,6 +652,14 @@ struct TVectorDevice::TStream {
     }
 };
 
+namespace {
+std::atomic<TVectorDevice::TFillMerging> FillMergingDefault{TVectorDevice::TFillMerging::Merge};
+}  // namespace
+
+TVectorDevice::TFillMerging TVectorDevice::DefaultFillMerging() { return FillMergingDefault.load(); }
+
+void TVectorDevice::SetDefaultFillMerging(TFillMerging merging) { FillMergingDefault = merging; }
+
 TVectorDevice::TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX,
                              int ppiY, TFillMerging merging)
     : TCairoDevice(width, height, ppiX, ppiY), Stream(std::make_unique<TStream>()),
@@ -693,9 +703,67 @@ void TVectorDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
     if (!Merging) FlushFill();
 }
 
+namespace {
+
+// Where the outlines of text lie, from its cell's top left corner, in the whole pixels they
+// touch (vector text is not hinted: the outlines are where they are drawn); kept per face,
+// size and text on each thread.
+TRect InkBounds(const std::string& utf8, const TCairoFont& resolved, cairo_surface_t* surface) {
+    thread_local std::unordered_map<std::string, TRect> known;
+    std::string key(reinterpret_cast<const char*>(&resolved.Face), sizeof resolved.Face);
+    key.append(reinterpret_cast<const char*>(&resolved.Metrics.EmPixels), sizeof(double));
+    key += utf8;
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    if (known.size() >= 4096) known.clear();
+    cairo_matrix_t size;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&size, resolved.Metrics.EmPixels, resolved.Metrics.EmPixels);
+    cairo_matrix_init_identity(&identity);
+    // The surface's own options: outlines as the page gets them.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(surface, options);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(resolved.Face, &size, &identity, options);
+    cairo_text_extents_t e;
+    cairo_scaled_font_text_extents(scaled, utf8.c_str(), &e);
+    cairo_scaled_font_destroy(scaled);
+    cairo_font_options_destroy(options);
+    const double baseline = resolved.Metrics.Ascent;
+    const TRect ink{static_cast<int>(std::floor(e.x_bearing)),
+                    static_cast<int>(std::floor(baseline + e.y_bearing)),
+                    static_cast<int>(std::ceil(e.x_bearing + e.width)),
+                    static_cast<int>(std::ceil(baseline + e.y_bearing + e.height))};
+    known.emplace(std::move(key), ink);
+    return ink;
+}
+
+}  // namespace
+
+bool TVectorDevice::PaintsNothing(const TRect& r, TColor color) const {
+    for (auto it = Painted.rbegin(); it != Painted.rend(); ++it) {
+        const TRect& o = it->Area;
+        if (o.Left >= r.Right || r.Left >= o.Right || o.Top >= r.Bottom || r.Top >= o.Bottom)
+            continue;
+        // The newest thing under the fill decides. Strictly inside: at the area's own edges
+        // a rasteriser's partial coverage could blend the two.
+        return !it->Text && it->Color == color && r.Left > o.Left && r.Top > o.Top &&
+               r.Right < o.Right && r.Bottom < o.Bottom;
+    }
+    return false;
+}
+
+void TVectorDevice::Remember(const TRect& r, TColor color, bool text) {
+    // A bounded look back, a symbol and its label: the older half is forgotten when full.
+    constexpr std::size_t MaxPainted = 1024;
+    if (Painted.size() == MaxPainted)
+        Painted.erase(Painted.begin(), Painted.begin() + MaxPainted / 2);
+    Painted.push_back({r, color, text});
+}
+
 void TVectorDevice::FlushFill() {
     if (!HasPendingFill) return;
     HasPendingFill = false;
+    if (Merging && PaintsNothing(PendingArea, PendingColor)) return;
+    if (Merging) Remember(PendingArea, PendingColor, false);
     cairo_t* cr = Cr.get();
     // A colour set once serves every fill in it: Cairo makes a new pattern for each setting.
     if (!HasSource || SourceColor != PendingColor) {
@@ -703,6 +771,8 @@ void TVectorDevice::FlushFill() {
         SourceColor = PendingColor;
         HasSource = true;
     }
+    // One fill a rectangle: Cairo writes a lone rectangle as one operator, several in one
+    // path as lines.
     const TRect& r = PendingArea;
     cairo_rectangle(cr, r.Left, r.Top, static_cast<double>(r.Width()),
                     static_cast<double>(r.Height()));
@@ -715,10 +785,17 @@ void TVectorDevice::DrawGlyphs(TPoint at, const std::string& utf8, const TFont& 
     FlushFill();  // the fills before the text (the cell's among them) lie under it
     TCairoDevice::DrawGlyphs(at, utf8, font, resolved, cell, clip);
     HasSource = false;  // the text set a colour of its own
+    if (!Merging) return;
+    const TRect ink = InkBounds(utf8, resolved, Surface.get());
+    const TRect inked = TRect{ClampedAdd(cell.Left, ink.Left), ClampedAdd(cell.Top, ink.Top),
+                              ClampedAdd(cell.Left, ink.Right), ClampedAdd(cell.Top, ink.Bottom)}
+                            .Intersect(clip);
+    if (!inked.IsEmpty()) Remember(inked, font.Color, true);
 }
 
 void TVectorDevice::NewPage() {
     FlushFill();
+    Painted.clear();
     if (Cr) cairo_show_page(Cr.get());
 }
 

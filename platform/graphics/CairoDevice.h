@@ -185,7 +185,11 @@ public:
     // measure against.
     enum class TFillMerging { Merge, Separate };
     TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX, int ppiY,
-                  TFillMerging merging = TFillMerging::Merge);
+                  TFillMerging merging = DefaultFillMerging());
+    // What devices made without saying get: Merge, unless a benchmark or a test measuring
+    // against the module-by-module fills sets Separate (before any device is made).
+    static TFillMerging DefaultFillMerging();
+    static void SetDefaultFillMerging(TFillMerging merging);
     TVectorDevice(TVectorDevice&&) noexcept = default;
     ~TVectorDevice() override;
     void NewPage();  // PDF only
@@ -209,6 +213,17 @@ private:
     TColor PendingColor = clBlack;
     bool HasSource = false;  // a colour was set and is the context's source still
     TColor SourceColor = clBlack;
+    // What the page holds where it was drawn on lately, newest last: a fill of a colour
+    // wholly inside an area of that colour that nothing else has been drawn on since paints
+    // nothing (a symbol's spaces on its own background), and is left out.
+    struct TPainted {
+        TRect Area;
+        TColor Color;
+        bool Text;  // glyphs: what lies under them is not one colour any more
+    };
+    std::vector<TPainted> Painted;
+    bool PaintsNothing(const TRect& r, TColor color) const;
+    void Remember(const TRect& r, TColor color, bool text);
 };
 
 }  // namespace barcd
