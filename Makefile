@@ -1,5 +1,6 @@
 # make demo      renders sample symbols into out/
 # make test      builds everything and runs every test
+# make bench     runs the benchmarks, then bench/compare.sh (barcd against zint and itself)
 # make install   installs the libraries, their headers and barcd under PREFIX
 # Each installs the Debian packages it needs first (apt-get; root or sudo).
 # CMAKE_ARGS passes more options to CMake, e.g. CMAKE_ARGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON.
@@ -31,6 +32,7 @@ test: deps-test build
 
 bench: deps-test build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+	bench/compare.sh $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,6 +1,12 @@
 // What a user's job costs per symbol: encoding, drawing every type onto a recording, drawing
-// and encoding PNGs at 300 dpi, and finding the pinned fonts.
+// and encoding PNGs at 300 dpi (and the parts of it), finding the pinned fonts, and one barcd
+// process from start to exit.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -140,26 +146,21 @@ BENCHMARK(BM_MeasureDigit);
 
 }  // namespace
 namespace {
-void ReplayOnto(benchmark::State& state, TImageDevice::TPixelFormat format,
-                TImageDevice::TTextRendering text) {
+// The same replay onto a 32-bit image with antialiased digits, as a form's surface holds it.
+void BM_Ean13ReplayOntoRgbImage(benchmark::State& state) {
     TPrintBarcode bc(nullptr);
     bc.SetBarCodeType(TBarCodeType::EAN13);
     bc.SetText("400638133393");
     const cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
     for (auto _ : state) {
         TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
-                           300, 300, clWhite, format, text);
+                           300, 300);
         d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
         benchmark::DoNotOptimize(image.PixelAt(0, 0));
     }
 }
-void BM_X_RgbAa(benchmark::State& s) { ReplayOnto(s, TImageDevice::TPixelFormat::Rgb, TImageDevice::TTextRendering::Antialiased); }
-void BM_X_RgbBi(benchmark::State& s) { ReplayOnto(s, TImageDevice::TPixelFormat::Rgb, TImageDevice::TTextRendering::Bilevel); }
-void BM_X_IdxBi(benchmark::State& s) { ReplayOnto(s, TImageDevice::TPixelFormat::Indexed, TImageDevice::TTextRendering::Bilevel); }
-BENCHMARK(BM_X_RgbAa);
-BENCHMARK(BM_X_RgbBi);
-BENCHMARK(BM_X_IdxBi);
-}
+BENCHMARK(BM_Ean13ReplayOntoRgbImage);
+}  // namespace
 namespace {
 // Only the encoding of an EAN-13 drawn at 300 dpi, as barcd writes it.
 void BM_Ean13EncodeOnly(benchmark::State& state) {
@@ -181,4 +182,43 @@ void BM_Ean13EncodeOnly(benchmark::State& state) {
     state.counters["png_bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_Ean13EncodeOnly);
+}  // namespace
+
+namespace {
+
+extern "C" char** environ;
+
+// What one barcd process costs from start to exit: loading, start-up, and, with render, one
+// symbol (the pinned face found, drawn, encoded, written to /dev/null).
+void RunBarcd(benchmark::State& state, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), BARCD_EXE);
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start barcd");
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("barcd failed");
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+void BM_BarcdStartUp(benchmark::State& state) { RunBarcd(state, {"--version"}); }
+BENCHMARK(BM_BarcdStartUp)->Unit(benchmark::kMillisecond);
+
+void BM_BarcdRenderEan13Process(benchmark::State& state) {
+    RunBarcd(state, {"render", "--type", "EAN13", "--text", "400638133393", "--dpi", "300",
+                     "--format", "png", "-o", "/dev/null"});
+}
+BENCHMARK(BM_BarcdRenderEan13Process)->Unit(benchmark::kMillisecond);
+
 }  // namespace

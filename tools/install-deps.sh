@@ -8,7 +8,7 @@ set -euo pipefail
 build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev libsqlite3-dev
             libfreetype-dev nlohmann-json3-dev libcli11-dev fonts-liberation2 libsdl2-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
-           poppler-utils xvfb xdotool libxfixes-dev)
+           poppler-utils xvfb xdotool libxfixes-dev time)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
