@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/Inches.h"
 #include "platform/core/Rounding.h"
 #include "platform/printer/Printer.h"
 #include "symbology/DrawBarCode.h"
@@ -19,23 +20,6 @@ bool HasMagnification(TBarCodeType t) {
 
 bool IsEanType(TBarCodeType t) {
     return t == TBarCodeType::EAN || t == TBarCodeType::EAN8 || t == TBarCodeType::EAN13;
-}
-
-int PixelsFromInches(int ppi, double inches) {
-    return RoundToInt(static_cast<long double>(ppi) * inches);
-}
-
-// Inches to the nearest thousandth. Width and left round the quotient to double first;
-// height and top keep it in extended precision.
-double ThousandthsFromDouble(int pixels, int ppi) {
-    const double quotient = static_cast<double>(pixels) / ppi;
-    return static_cast<double>(RoundHalfEven(static_cast<long double>(quotient) * 1000.0L)) /
-           1000.0;
-}
-
-double ThousandthsFromExtended(int pixels, int ppi) {
-    const long double quotient = static_cast<long double>(pixels) / ppi;
-    return static_cast<double>(RoundHalfEven(quotient * 1000.0L)) / 1000.0;
 }
 
 }  // namespace
@@ -146,17 +130,6 @@ void TPrintBarcode::DrawBarCode(TObject* Target, int Resolution, TDrawReport& Re
 void TPrintBarcode::Paint() { DrawBarCode(this, 0); }
 
 // ---- published properties
-
-namespace {
-
-std::vector<std::string_view> BarCodeTypeNames() {
-    std::vector<std::string_view> names;
-    for (int i = 0; i < BarCodeTypeCount; ++i)
-        names.push_back(BarCodeTypeName(static_cast<TBarCodeType>(i)));
-    return names;
-}
-
-}  // namespace
 
 const TClassInfo& TPrintBarcode::ClassInfo() {
     using T = TPrintBarcode;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "platform/core/Inches.h"
 #include "platform/core/Rounding.h"
 #include "platform/report/QuickRep.h"
 #include "symbology/DrawBarCode.h"
@@ -12,23 +13,6 @@ namespace barcd {
 namespace {
 
 constexpr std::size_t MaxTextLength = 280;
-
-int PixelsFromInches(int ppi, double inches) {
-    return RoundToInt(static_cast<long double>(ppi) * inches);
-}
-
-// Inches to the nearest thousandth. Width and left round the quotient to double first;
-// height and top keep it in extended precision.
-double ThousandthsFromDouble(int pixels, int ppi) {
-    const double quotient = static_cast<double>(pixels) / ppi;
-    return static_cast<double>(RoundHalfEven(static_cast<long double>(quotient) * 1000.0L)) /
-           1000.0;
-}
-
-double ThousandthsFromExtended(int pixels, int ppi) {
-    const long double quotient = static_cast<long double>(pixels) / ppi;
-    return static_cast<double>(RoundHalfEven(quotient * 1000.0L)) / 1000.0;
-}
 
 }  // namespace
 
@@ -216,17 +200,6 @@ void TQRBarcode::Print(long double OffsetX, long double OffsetY) {
 }
 
 // ---- published properties
-
-namespace {
-
-std::vector<std::string_view> BarCodeTypeNames() {
-    std::vector<std::string_view> names;
-    for (int i = 0; i < BarCodeTypeCount; ++i)
-        names.push_back(BarCodeTypeName(static_cast<TBarCodeType>(i)));
-    return names;
-}
-
-}  // namespace
 
 const TClassInfo& TQRBarcode::ClassInfo() {
     using T = TQRBarcode;

@@ -19,6 +19,8 @@ std::string_view BarCodeTypeName(TBarCodeType type) {
     return index < Names.size() ? Names[index] : std::string_view{};
 }
 
+std::vector<std::string_view> BarCodeTypeNames() { return {Names.begin(), Names.end()}; }
+
 std::optional<TBarCodeType> ParseBarCodeType(std::string_view name) {
     for (std::size_t i = 0; i < Names.size(); ++i) {
         const auto& candidate = Names[i];

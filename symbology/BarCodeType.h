@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace barcd {
 
@@ -29,6 +30,8 @@ inline constexpr int BarCodeTypeCount = 15;
 
 // The value's name ("Code39", ...); empty for a value above 14.
 std::string_view BarCodeTypeName(TBarCodeType type);
+// The fifteen names by value, as property descriptions list them.
+std::vector<std::string_view> BarCodeTypeNames();
 // Case-insensitive lookup of a name.
 std::optional<TBarCodeType> ParseBarCodeType(std::string_view name);
 

@@ -181,28 +181,6 @@ TEST(BarcdSheetsTest, SheetsListsEveryPresetWithItsFigures) {
 
 // ---- sheets printed and read back
 
-struct TGrayImage {
-    int Width = 0;
-    int Height = 0;
-    std::string Pixels;
-    bool Dark(int x, int y) const {
-        return static_cast<unsigned char>(Pixels[static_cast<std::size_t>(y) * Width + x]) < 128;
-    }
-};
-
-TGrayImage ReadPgm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    TGrayImage image;
-    in >> magic >> image.Width >> image.Height >> maxValue;
-    in.get();
-    image.Pixels.resize(static_cast<std::size_t>(image.Width) * image.Height);
-    in.read(image.Pixels.data(), static_cast<std::streamsize>(image.Pixels.size()));
-    if (magic != "P5" || maxValue != 255 || !in) return {};
-    return image;
-}
-
 // A part of an image as a PGM file of its own.
 void WritePgm(const TGrayImage& image, int x0, int y0, int x1, int y1, const std::string& path) {
     x0 = std::max(x0, 0), y0 = std::max(y0, 0);

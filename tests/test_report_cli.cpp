@@ -82,28 +82,6 @@ std::vector<std::string> Rasterise(const std::string& pdf, int pages, int dpi,
     return paths;
 }
 
-struct TGrayImage {
-    int Width = 0;
-    int Height = 0;
-    std::string Pixels;
-    bool Dark(int x, int y) const {
-        return static_cast<unsigned char>(Pixels[static_cast<std::size_t>(y) * Width + x]) < 128;
-    }
-};
-
-TGrayImage ReadPgm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    TGrayImage image;
-    in >> magic >> image.Width >> image.Height >> maxValue;
-    in.get();
-    image.Pixels.resize(static_cast<std::size_t>(image.Width) * image.Height);
-    in.read(image.Pixels.data(), static_cast<std::streamsize>(image.Pixels.size()));
-    if (magic != "P5" || maxValue != 255 || !in) return {};
-    return image;
-}
-
 // The first and last dark columns of row y between x0 and x1 (exclusive), or {-1, -1}.
 std::pair<int, int> DarkSpan(const TGrayImage& image, int y, int x0, int x1) {
     int first = -1, last = -1;

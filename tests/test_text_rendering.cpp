@@ -204,27 +204,6 @@ TEST(TextRendering, AMissingPinnedFaceIsReported) {
     EXPECT_EQ(ok.Err, "");
 }
 
-// A binary PGM as pdftoppm -gray writes it.
-struct TGrayImage {
-    int Width = 0;
-    int Height = 0;
-    std::string Pixels;
-    int At(int x, int y) const { return static_cast<unsigned char>(Pixels[y * Width + x]); }
-};
-
-TGrayImage ReadPgm(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string magic;
-    int maxValue = 0;
-    TGrayImage image;
-    in >> magic >> image.Width >> image.Height >> maxValue;
-    in.get();
-    image.Pixels.resize(static_cast<std::size_t>(image.Width) * image.Height);
-    in.read(image.Pixels.data(), static_cast<std::streamsize>(image.Pixels.size()));
-    if (magic != "P5" || maxValue != 255 || !in) return {};
-    return image;
-}
-
 // Vector files carry the digits as text in the pinned face, embedded, and they show when the
 // file is rasterised.
 TEST(TextRendering, VectorOutputsCarryTheDigits) {

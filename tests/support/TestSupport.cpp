@@ -67,6 +67,19 @@ std::string TempDir(const std::string& name) {
     return dir.string();
 }
 
+TGrayImage ReadPgm(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxValue = 0;
+    TGrayImage image;
+    in >> magic >> image.Width >> image.Height >> maxValue;
+    in.get();
+    image.Pixels.resize(static_cast<std::size_t>(image.Width) * image.Height);
+    in.read(image.Pixels.data(), static_cast<std::streamsize>(image.Pixels.size()));
+    if (magic != "P5" || maxValue != 255 || !in) return {};
+    return image;
+}
+
 std::string ExampleFile(const std::string& name) {
     return (std::filesystem::path(BARCD_SOURCE_DIR) / "examples" / name).string();
 }

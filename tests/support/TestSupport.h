@@ -83,6 +83,18 @@ TCommandResult RunCommand(const std::string& commandLine);
 TCommandResult RunBarcd(const std::string& arguments);
 std::string ShellQuote(const std::string& s);
 
+// A binary PGM as pdftoppm -gray writes it; empty when the file is not one.
+struct TGrayImage {
+    int Width = 0;
+    int Height = 0;
+    std::string Pixels;
+    int At(int x, int y) const {
+        return static_cast<unsigned char>(Pixels[static_cast<std::size_t>(y) * Width + x]);
+    }
+    bool Dark(int x, int y) const { return At(x, y) < 128; }
+};
+TGrayImage ReadPgm(const std::string& path);
+
 // A fresh empty directory for one test's files.
 std::string TempDir(const std::string& name);
 
