@@ -33,8 +33,7 @@ public:
 // A file being written. A new file is written without a name (where the file system makes
 // unnamed files) and linked under its name on Commit; an existing one under a short
 // temporary name in the same folder and renamed over the real one, keeping its permission
-// bits; through a symbolic link the link's target is replaced, not the
-// link. A FIFO, a terminal or another device, and "-" for standard output, are written
+// bits; through a symbolic link the link's target is replaced, not the link. A FIFO, a terminal or another device, and "-" for standard output, are written
 // directly. Until Commit nothing appears under the real name; destroying an uncommitted file
 // removes its temporary file, and so do SIGINT and SIGTERM once
 // InstallOutputCleanupOnSignals has run.
@@ -50,7 +49,8 @@ public:
     bool Commit(std::string* error);
 
     const std::string& Path() const { return Final; }
-    // The name written to until Commit; the final path itself when written directly.
+    // The name written to until Commit (/proc/self/fd/N for an unnamed file); the final path
+    // itself when written directly.
     const std::string& WritingPath() const { return Writing; }
     bool IsDirect() const { return Direct; }
 

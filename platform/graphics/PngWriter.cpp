@@ -155,10 +155,7 @@ void AnalyseIndexed(const TPngImage& image, TColorAnalysis& result, bool& blackA
     const std::uint8_t* first = RowOf(image, 0);
     std::uint8_t previous = first[0];
     seen[previous] = true;
-    const std::uint32_t color = image.Palette[previous] & 0xFFFFFF;
-    AddColor(result, color, blackAndWhite, gray);
-    blackAndWhite = color == Black || color == White;
-    gray = IsGray(color);
+    AddColor(result, image.Palette[previous] & 0xFFFFFF, blackAndWhite, gray);
     const std::size_t rowBytes = static_cast<std::size_t>(image.Width);
     for (int y = 0; y < image.Height; ++y) {
         const std::uint8_t* row = RowOf(image, y);
@@ -307,7 +304,6 @@ void ConvertRow(const TRows& rows, const std::uint8_t* row, int width,
 // longjmp, which must not cross anything with a destructor.
 struct TPngSink {
     std::vector<std::uint8_t>* Buffer = nullptr;
-    TByteSink* Bytes = nullptr;  // says why itself when a write fails
     char Message[512] = {};
 };
 
@@ -328,18 +324,15 @@ void OnPngWarning(png_structp, png_const_charp) {}
 void OnPngWrite(png_structp png, png_bytep data, png_size_t length) {
     auto* sink = static_cast<TPngSink*>(png_get_io_ptr(png));
     bool ok = true;
-    if (sink->Buffer != nullptr) {
-        try {
-            sink->Buffer->insert(sink->Buffer->end(), data, data + length);
-        } catch (...) {
-            ok = false;
-        }
-        if (!ok) SetMessage(*sink, "out of memory while encoding PNG");
-    } else if (!sink->Bytes->Write(data, length)) {
+    try {
+        sink->Buffer->insert(sink->Buffer->end(), data, data + length);
+    } catch (...) {
         ok = false;
-        SetMessage(*sink, "write failed");
     }
-    if (!ok) png_error(png, "write failed");
+    if (!ok) {
+        SetMessage(*sink, "out of memory while encoding PNG");
+        png_error(png, "write failed");
+    }
 }
 
 void OnPngFlush(png_structp) {}
@@ -520,7 +513,6 @@ bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
         const bool ok = WriteWithLibpng(png, info, image, analysis, rowBuffer.data());
         png_destroy_write_struct(&png, &info);
         if (!ok) {
-            if (sink.Bytes && sink.Bytes->Failed()) return fail(sink.Bytes->Error());
             return fail(sink.Message[0] != '\0' ? sink.Message : "libpng: encoding failed");
         }
         return true;

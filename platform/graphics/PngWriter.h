@@ -26,7 +26,7 @@ enum class TPngColorType { Gray1, Palette, Gray8, Rgb8 };
 // The colour type the image is written in (for tests and diagnostics).
 TPngColorType ChoosePngColorType(const TPngImage& image);
 bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::string* error);
-// To a file, written under a temporary name and renamed once whole.
+// To a file, through TOutputFile: the file appears whole or not at all.
 bool WritePng(const std::string& path, const TPngImage& image, std::string* error);
 bool WritePng(TByteSink& out, const TPngImage& image, std::string* error);
 }
