@@ -738,22 +738,51 @@ TRect InkBounds(const std::string& utf8, const TCairoFont& resolved, cairo_surfa
 
 }  // namespace
 
+namespace {
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// The parts of r outside cut, added to out (at most four rectangles).
+void Subtract(const TRect& r, const TRect& cut, std::vector<TRect>& out) {
+    if (!Overlap(r, cut)) {
+        out.push_back(r);
+        return;
+    }
+    if (r.Top < cut.Top) out.push_back({r.Left, r.Top, r.Right, cut.Top});
+    if (cut.Bottom < r.Bottom) out.push_back({r.Left, cut.Bottom, r.Right, r.Bottom});
+    const int top = std::max(r.Top, cut.Top);
+    const int bottom = std::min(r.Bottom, cut.Bottom);
+    if (r.Left < cut.Left) out.push_back({r.Left, top, cut.Left, bottom});
+    if (cut.Right < r.Right) out.push_back({cut.Right, top, r.Right, bottom});
+}
+
+}  // namespace
+
 bool TVectorDevice::PaintsNothing(const TRect& r, TColor color) const {
+    // The parts of r not yet known to hold the colour, looked at from the newest drawing
+    // back: a fill of the colour takes its area away; anything else there, text or another
+    // colour, means the fill would paint something.
+    std::vector<TRect> rest{r};
+    std::vector<TRect> next;
     for (auto it = Painted.rbegin(); it != Painted.rend(); ++it) {
         const TRect& o = it->Area;
-        if (o.Left >= r.Right || r.Left >= o.Right || o.Top >= r.Bottom || r.Top >= o.Bottom)
+        if (std::none_of(rest.begin(), rest.end(), [&](const TRect& p) { return Overlap(p, o); }))
             continue;
-        // The newest thing under the fill decides. Strictly inside: at the area's own edges
-        // a rasteriser's partial coverage could blend the two.
-        return !it->Text && it->Color == color && r.Left > o.Left && r.Top > o.Top &&
-               r.Right < o.Right && r.Bottom < o.Bottom;
+        if (it->Text || it->Color != color) return false;
+        next.clear();
+        for (const TRect& p : rest) Subtract(p, o, next);
+        rest.swap(next);
+        if (rest.empty()) return true;
+        if (rest.size() > 16) return false;  // a patchwork: not worth following
     }
     return false;
 }
 
 void TVectorDevice::Remember(const TRect& r, TColor color, bool text) {
     // A bounded look back, a symbol and its label: the older half is forgotten when full.
-    constexpr std::size_t MaxPainted = 1024;
+    constexpr std::size_t MaxPainted = 4096;
     if (Painted.size() == MaxPainted)
         Painted.erase(Painted.begin(), Painted.begin() + MaxPainted / 2);
     Painted.push_back({r, color, text});
@@ -762,8 +791,13 @@ void TVectorDevice::Remember(const TRect& r, TColor color, bool text) {
 void TVectorDevice::FlushFill() {
     if (!HasPendingFill) return;
     HasPendingFill = false;
-    if (Merging && PaintsNothing(PendingArea, PendingColor)) return;
-    if (Merging) Remember(PendingArea, PendingColor, false);
+    if (Merging) {
+        // Left out or not, the area holds the colour now: remembering it ends the next look
+        // back here instead of at whatever lies under it.
+        const bool nothing = PaintsNothing(PendingArea, PendingColor);
+        Remember(PendingArea, PendingColor, false);
+        if (nothing) return;
+    }
     cairo_t* cr = Cr.get();
     // A colour set once serves every fill in it: Cairo makes a new pattern for each setting.
     if (!HasSource || SourceColor != PendingColor) {
