@@ -132,14 +132,16 @@ void DrawSymbolLike(TCanvas& canvas, TColor ink, TColor paper, TBrushStyle cellB
 
 TEST(ImageFastPaths, IndexedImagesHoldExactlyTheRgbPixelsAndWriteTheSameFile) {
     const TColor inks[] = {clBlack, RGBColor(0x10, 0x40, 0xC0)};
+    const TColor papers[] = {RGBColor(0xFF, 0xF0, 0xE0), clWhite};  // white: 1-bit at once
     for (TColor ink : inks)
+      for (TColor paper : papers)
         for (TBrushStyle brush : {TBrushStyle::bsSolid, TBrushStyle::bsClear}) {
             TImageDevice rgb(W, H, 300, 300, clWhite, TFormat::Rgb, TText::Bilevel);
             TImageDevice indexed(W, H, 300, 300, clWhite, TFormat::Indexed, TText::Bilevel);
             TCanvas a(&rgb);
             TCanvas b(&indexed);
-            DrawSymbolLike(a, ink, RGBColor(0xFF, 0xF0, 0xE0), brush);
-            DrawSymbolLike(b, ink, RGBColor(0xFF, 0xF0, 0xE0), brush);
+            DrawSymbolLike(a, ink, paper, brush);
+            DrawSymbolLike(b, ink, paper, brush);
             ASSERT_EQ(indexed.PixelFormat(), TFormat::Indexed) << "bilevel text keeps the indexes";
             const auto pixels = PixelsOf(rgb);
             EXPECT_EQ(PixelsOf(indexed), pixels);

@@ -629,6 +629,7 @@ bool TImageDevice::SavePng(TByteSink& out, std::string* error) const {
             rows[static_cast<std::size_t>(y)] = StoredRow(RowOf[static_cast<std::size_t>(y)]);
         image.Rows = rows.data();
         image.Palette = Palette.data();
+        image.PaletteColors = PaletteCount;
     } else {
         cairo_surface_flush(Surface.get());
         image.Data = cairo_image_surface_get_data(Surface.get());

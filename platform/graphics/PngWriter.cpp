@@ -1,5 +1,6 @@
 #include "platform/graphics/PngWriter.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -178,6 +179,18 @@ void Analyse(const TPngImage& image, const TRows& rows, TColorAnalysis& result) 
     if constexpr (TRows::BytesPerPixel == 1) {
         bool blackAndWhite = true;
         bool gray = true;
+        // Only black and white to name: 1-bit whichever appear, and no pixel to look at.
+        if (image.PaletteColors > 0 &&
+            std::all_of(image.Palette, image.Palette + image.PaletteColors, [](std::uint32_t c) {
+                return (c & 0xFFFFFF) == Black || (c & 0xFFFFFF) == White;
+            })) {
+            const std::size_t rowBytes = static_cast<std::size_t>(image.Width);
+            for (int y = 0; y < image.Height; ++y)
+                if (y == 0 || !RepeatsRow(image, y, rowBytes)) ++result.ChangedRows;
+            result.Type = TPngColorType::Gray1;
+            result.BitDepth = 1;
+            return;
+        }
         AnalyseIndexed(image, result, blackAndWhite, gray);
         Classify(result, blackAndWhite, gray);
         return;

@@ -18,6 +18,8 @@ struct TPngImage {
     int PixelsPerInchY = 96;
     // 256 colours 0xXXRRGGBB for rows of indexes; null for rows of 32-bit pixels.
     const std::uint32_t* Palette = nullptr;
+    // How many of them the rows may name (the rest are never named); 0: any of the 256.
+    int PaletteColors = 0;
     // Instead of Data and Stride: where each of the Height rows is. An image whose rows
     // repeat may give one row for many; a row given again is known to repeat at once.
     const std::uint8_t* const* Rows = nullptr;
