@@ -81,6 +81,8 @@ decode_all() {  # folder zxing-format expected-file
 
 echo "barcd: $barcd"
 echo "zint: $(zint --version 2>&1 | head -1); $cores cores; $rounds rounds, medians"
+# Parallel jobs can only use the cores the rest of the machine leaves free.
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
 
 # ---- 1,000 symbols to PNG files, one job, against zint --batch at the same pixel size
@@ -123,6 +125,14 @@ same=$( (cd "$A_DIR" && sha1sum $(ls | sort)) | diff -q - <(cd "$B_DIR" && sha1s
 echo "batch, 10,000 EAN-13 PNGs, $cores jobs against one:"
 echo "  time   $cores jobs $(seconds "$A_NS") s   1 job $(seconds "$B_NS") s   ${speedup} times faster   (target >= $wanted: $(verdict "$speedup" "$wanted" ge)); $same"
 rm -rf "$A_DIR" "$B_DIR"
+cpu_of() {  # jobs: user + system seconds of one run
+  mkdir -p "$work/cpu"
+  /usr/bin/time -f '%U %S' -o "$work/cpu.time" "$barcd" batch --csv "$work/ean10k.csv" --field code \
+    --type EAN13 --dpi 300 --jobs "$1" --out-dir "$work/cpu" -q >/dev/null 2>&1
+  rm -rf "$work/cpu"
+  awk '{ printf "%.2f", $1 + $2 }' "$work/cpu.time"
+}
+echo "  cpu    $cores jobs $(cpu_of "$cores") s   1 job $(cpu_of 1) s   (user + system: the work done, however it is spread)"
 echo
 
 # ---- One process, one symbol
@@ -167,3 +177,4 @@ echo "100-page PDF of 3,000 EAN-13 labels (letter-3x10) through the report compo
 echo "  time   $merged ms   with a Cairo fill for every module $separate ms   ratio $r   (target <= 0.50: $(verdict "$r" 0.50 le))"
 echo "  bytes  $(stat -c %s "$pdfs/merged.pdf")   against $(stat -c %s "$pdfs/separate.pdf")   ratio $(ratio "$(stat -c %s "$pdfs/merged.pdf")" "$(stat -c %s "$pdfs/separate.pdf")")"
 echo "  pages 1, 50 and 100 rasterised at 600 dpi identical: $identical"
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"
