@@ -22,9 +22,6 @@ void SetColor(cairo_t* cr, TColor c) {
     cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
 }
 
-// Glyphs past this size are beyond what the font rasteriser takes.
-constexpr double MaxFontPixels = 16384;
-
 }  // namespace
 
 std::string ImageSizeProblem(std::int64_t width, std::int64_t height) {

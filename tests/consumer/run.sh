@@ -53,8 +53,9 @@ check_png "$work/cmake-build/draw_ean13_all" "$work/cmake-all.png"
 # pkg-config: the same program compiled with the flags barcd.pc gives.
 flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd) ||
   fail "pkg-config knows no barcd in $prefix"
+# CXXFLAGS and LDFLAGS as CMake takes them from the environment (a sanitizer build sets them).
 # shellcheck disable=SC2086  # the flags are words
-"$cxx" -std=c++20 -Wall -Wextra -Wpedantic "$here/main.cpp" -o "$work/draw_ean13_pc" \
-  $flags || fail "compiling with pkg-config's flags failed: $flags"
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/main.cpp" -o "$work/draw_ean13_pc" \
+  $flags ${LDFLAGS:-} || fail "compiling with pkg-config's flags failed: $flags"
 check_png "$work/draw_ean13_pc" "$work/pkg-config.png"
 echo "consumer: find_package(barcd) and pkg-config both build a program that draws EAN-13"
