@@ -22,15 +22,14 @@ inline std::string& Context() {
 
 [[noreturn]] inline void PropertyBroken(const char* file, int line, const char* what,
                                         const std::string& detail) {
-    std::fprintf(stderr, "%s:%d: property broken: %s\n  %s\n", file, line, what,
-                 detail.c_str());
+    std::fprintf(stderr, "%s:%d: property broken: %s\n  %s\n", file, line, what, detail.c_str());
     if (!Context().empty()) std::fprintf(stderr, "  with %s\n", Context().c_str());
     std::fflush(stderr);
     std::abort();
 }
 
-#define FUZZ_CHECK(cond, detail)                                                  \
-    do {                                                                          \
+#define FUZZ_CHECK(cond, detail)                                                         \
+    do {                                                                                 \
         if (!(cond)) ::barcd::fuzz::PropertyBroken(__FILE__, __LINE__, #cond, (detail)); \
     } while (0)
 
@@ -59,10 +58,10 @@ public:
 
     // Any 32-bit value, the edges of the range and small values more often than chance.
     std::int32_t Int() {
-        static constexpr std::int32_t Edges[] = {0,      1,     -1,    2,     5,      96,
-                                                 300,    600,   4800,  32767, 32768,  65536,
-                                                 1 << 28, std::numeric_limits<std::int32_t>::max(),
-                                                 std::numeric_limits<std::int32_t>::min()};
+        constexpr std::int32_t Min = std::numeric_limits<std::int32_t>::min();
+        constexpr std::int32_t Max = std::numeric_limits<std::int32_t>::max();
+        static constexpr std::int32_t Edges[] = {0,     1,     -1,    2,       5,   96, 300, 600,
+                                                 4800,  32767, 32768, 65536, 1 << 28, Max, Min};
         const std::uint8_t kind = Byte();
         if (kind < 64) return Edges[kind % std::size(Edges)];
         if (kind < 160) return static_cast<std::int32_t>(In(-1000, 10000));
@@ -71,18 +70,11 @@ public:
 
     // Any double, NaN, the infinities and the edges included.
     double Double() {
-        static constexpr double Edges[] = {0.0,
-                                           -0.0,
-                                           1.0,
-                                           0.5,
-                                           -1.0,
-                                           1e-300,
-                                           1e300,
-                                           std::numeric_limits<double>::quiet_NaN(),
-                                           std::numeric_limits<double>::infinity(),
-                                           -std::numeric_limits<double>::infinity(),
-                                           std::numeric_limits<double>::max(),
-                                           std::numeric_limits<double>::denorm_min()};
+        using limits = std::numeric_limits<double>;
+        static constexpr double Edges[] = {0.0,    -0.0,  1.0,          0.5,
+                                           -1.0,   1e-300, 1e300,       limits::quiet_NaN(),
+                                           limits::infinity(), -limits::infinity(),
+                                           limits::max(), limits::denorm_min()};
         const std::uint8_t kind = Byte();
         if (kind < 64) return Edges[kind % std::size(Edges)];
         if (kind < 160) return static_cast<double>(In(-100000, 100000)) / 1000.0;

@@ -21,7 +21,8 @@ constexpr int StartC = 105;
 
 std::string Shown(const TCode128Values& v) {
     std::string s;
-    for (int i = 0; i < v.Count; ++i) s += std::to_string(v.Values[static_cast<std::size_t>(i)]) + " ";
+    for (int i = 0; i < v.Count; ++i)
+        s += std::to_string(v.Values[static_cast<std::size_t>(i)]) + " ";
     return s;
 }
 
@@ -62,8 +63,10 @@ std::string Decode(const TCode128Values& v, bool ean128) {
         } else if (value == (in == A ? CodeB : CodeA)) {
             set = in == A ? B : A;
         } else {
-            FUZZ_CHECK(false, "value " + std::to_string(value) + " is a function character "
-                              "the encoder never writes: " + Shown(v));
+            FUZZ_CHECK(false, "value " + std::to_string(value) +
+                                  " is a function character "
+                                  "the encoder never writes: " +
+                                  Shown(v));
         }
     }
     FUZZ_CHECK(!shifted, "the list ends in a Shift: " + Shown(v));
@@ -85,8 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t bad = 0;
         while (bad < text.size() && static_cast<unsigned char>(text[bad]) < 128) ++bad;
         FUZZ_CHECK(bad < text.size() && v.BadPosition == static_cast<int>(bad) + 1,
-                   "refused at " + std::to_string(v.BadPosition) + ", the first character "
-                   "past 127 is at " + std::to_string(bad + 1));
+                   "refused at " + std::to_string(v.BadPosition) +
+                       ", the first character "
+                       "past 127 is at " +
+                       std::to_string(bad + 1));
         FUZZ_CHECK(v.Count == 0, "a refused text leaves values");
         return 0;
     }
@@ -107,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 1; i < v.Count; ++i)
         FUZZ_CHECK(v.Values[static_cast<std::size_t>(i)] < StartA,
                    "a start character inside the symbol: " + Shown(v));
-    if (ean128) FUZZ_CHECK(v.Values[1] == Fnc1, "EAN-128 without FNC1 after the start: " + Shown(v));
+    if (ean128)
+        FUZZ_CHECK(v.Values[1] == Fnc1, "EAN-128 without FNC1 after the start: " + Shown(v));
 
     long sum = v.Values[0];
-    for (int i = 1; i < v.Count - 1; ++i) sum += static_cast<long>(i) * v.Values[static_cast<std::size_t>(i)];
+    for (int i = 1; i < v.Count - 1; ++i)
+        sum += static_cast<long>(i) * v.Values[static_cast<std::size_t>(i)];
     FUZZ_CHECK(v.Values[static_cast<std::size_t>(v.Count - 1)] == sum % 103,
                "the last value is not the check character: " + Shown(v));
 

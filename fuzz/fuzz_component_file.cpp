@@ -30,8 +30,8 @@ struct TFolder {
     std::string Path;
     TFolder() {
         namespace fs = std::filesystem;
-        const fs::path dir = fs::temp_directory_path() /
-                             ("barcd-fuzz-files-" + std::to_string(::getpid()));
+        const fs::path dir =
+            fs::temp_directory_path() / ("barcd-fuzz-files-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         std::FILE* csv = std::fopen((dir / "data.csv").c_str(), "w");
         if (csv) {
@@ -105,8 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         again = Read(once, kind);
     } catch (const EFileError& e) {
-        FUZZ_CHECK(false, std::string("a file written back does not read: ") + e.what() +
-                              "\n" + once);
+        FUZZ_CHECK(false,
+                   std::string("a file written back does not read: ") + e.what() + "\n" + once);
     }
     const std::string twice = ComponentFileText(*again, kind, Folder());
     FUZZ_CHECK(once == twice, "written back twice, the file changes:\n" + once + "\n---\n" + twice);

@@ -99,8 +99,9 @@ void Walk(TCSVDataSet& ds, std::string_view text, char delimiter) {
         // again, so a long file is walked back only part of the way.
         const long stop = std::max(1L, n - MaxStepsBack);
         for (long i = n; i >= stop; --i) {
-            FUZZ_CHECK(ds.GetRecNo() == i && Current(ds) == forward[static_cast<std::size_t>(i - 1)],
-                       "walking back, record " + std::to_string(i) + " reads " + Show(Current(ds)));
+            FUZZ_CHECK(
+                ds.GetRecNo() == i && Current(ds) == forward[static_cast<std::size_t>(i - 1)],
+                "walking back, record " + std::to_string(i) + " reads " + Show(Current(ds)));
             ds.Prior();
         }
         if (stop == 1)
@@ -118,13 +119,13 @@ void Walk(TCSVDataSet& ds, std::string_view text, char delimiter) {
         expected.erase(expected.begin());  // the header
         for (auto& record : expected)
             for (auto& value : record) value = *Utf8ToLatin1(value);
-        FUZZ_CHECK(forward.size() == expected.size(),
-                   std::to_string(forward.size()) + " records where the lines hold " +
-                       std::to_string(expected.size()));
+        FUZZ_CHECK(forward.size() == expected.size(), std::to_string(forward.size()) +
+                                                          " records where the lines hold " +
+                                                          std::to_string(expected.size()));
         for (std::size_t i = 0; i < expected.size(); ++i)
-            FUZZ_CHECK(forward[i] == expected[i],
-                       "record " + std::to_string(i + 1) + " reads " + Show(forward[i]) +
-                           " where the line holds " + Show(expected[i]));
+            FUZZ_CHECK(forward[i] == expected[i], "record " + std::to_string(i + 1) + " reads " +
+                                                      Show(forward[i]) + " where the line holds " +
+                                                      Show(expected[i]));
     }
 }
 
@@ -151,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EDatabaseError& e) {
         // One line, naming the file.
         const std::string what = e.what();
-        FUZZ_CHECK(what.rfind(FilePath() + ": ", 0) == 0, "the error does not name the file: " + what);
+        FUZZ_CHECK(what.rfind(FilePath() + ": ", 0) == 0,
+                   "the error does not name the file: " + what);
         FUZZ_CHECK(what.find('\n') == std::string::npos, "the error is not one line: " + what);
     }
     return 0;

@@ -73,8 +73,7 @@ void FuzzCanvasState(TFuzzInput& in, TCanvas& canvas) {
     canvas.Pen.Style = static_cast<TPenStyle>(in.Byte() % 4);
     canvas.Brush.Color = PickColor(in);
     canvas.Brush.Style = in.Bool() ? TBrushStyle::bsSolid : TBrushStyle::bsClear;
-    static const char* const Names[] = {"Liberation Sans", "Ariel", "Liberation Mono", "serif",
-                                        ""};
+    static const char* const Names[] = {"Liberation Sans", "Ariel", "Liberation Mono", "serif", ""};
     const std::uint8_t name = in.Byte();
     canvas.Font.Name = name < 200 ? Names[name % std::size(Names)] : in.Bytes(24);
     canvas.Font.Height = in.Int();
@@ -93,22 +92,21 @@ void CheckRestored(const TCanvasState& before, const TCanvas& canvas) {
     FUZZ_CHECK(canvas.Pen.Color == before.Pen.Color && canvas.Pen.Width == before.Pen.Width &&
                    canvas.Pen.Style == before.Pen.Style,
                "the pen is not restored");
-    FUZZ_CHECK(canvas.Brush.Color == before.Brush.Color &&
-                   canvas.Brush.Style == before.Brush.Style,
+    FUZZ_CHECK(canvas.Brush.Color == before.Brush.Color && canvas.Brush.Style == before.Brush.Style,
                "the brush is not restored");
-    FUZZ_CHECK(canvas.Font == before.Font,
-               "the font is not restored: " + canvas.Font.Name + " " +
-                   std::to_string(canvas.Font.Height) + " instead of " + before.Font.Name + " " +
-                   std::to_string(before.Font.Height));
+    FUZZ_CHECK(canvas.Font == before.Font, "the font is not restored: " + canvas.Font.Name + " " +
+                                               std::to_string(canvas.Font.Height) + " instead of " +
+                                               before.Font.Name + " " +
+                                               std::to_string(before.Font.Height));
 }
 
 // Every operation within the device and the area the canvas may draw on.
 void CheckOps(const TRecordingDevice& device, const TRect& allowed, bool hasArea,
               const char* where) {
     for (const TRecordedOp& op : device.Ops()) {
-        FUZZ_CHECK(Within(op.Clip, device.Extent()),
-                   std::string(where) + ": clip " + Show(op.Clip) + " outside the extent " +
-                       Show(device.Extent()));
+        FUZZ_CHECK(Within(op.Clip, device.Extent()), std::string(where) + ": clip " +
+                                                         Show(op.Clip) + " outside the extent " +
+                                                         Show(device.Extent()));
         FUZZ_CHECK(Within(op.Clip, allowed), std::string(where) + ": clip " + Show(op.Clip) +
                                                  " outside the canvas's area " + Show(allowed));
         if (op.Kind == TRecordedOp::TKind::Rect && hasArea)
@@ -229,7 +227,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int otherH = static_cast<int>(in.In(0, 1 << 20));
     TRecordingDevice otherDevice(in.Bool() ? otherW : static_cast<int>(in.In(0, 300)),
                                  in.Bool() ? otherH : static_cast<int>(in.In(0, 300)),
-                                 static_cast<int>(in.In(1, 4800)), static_cast<int>(in.In(1, 4800)));
+                                 static_cast<int>(in.In(1, 4800)),
+                                 static_cast<int>(in.In(1, 4800)));
     TCanvas other(&otherDevice);
     // What the canvas may touch, in device pixels: its clip moved by its offset, or all.
     TRect otherAllowed = otherDevice.Extent();
@@ -254,22 +253,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TCanvas* canvas = nullptr;
     TRecordingDevice* device = nullptr;
     switch (target) {
-        case TTarget::Self: targetObject = bc.get(); [[fallthrough]];
-        case TTarget::Nothing: canvas = &bc->GetCanvas(); device = &formDevice; break;
-        case TTarget::OtherCanvas: targetObject = &other; canvas = &other; device = &otherDevice; break;
+        case TTarget::Self:
+            targetObject = bc.get();
+            [[fallthrough]];
+        case TTarget::Nothing:
+            canvas = &bc->GetCanvas();
+            device = &formDevice;
+            break;
+        case TTarget::OtherCanvas:
+            targetObject = &other;
+            canvas = &other;
+            device = &otherDevice;
+            break;
         case TTarget::Printer:
             canvas = &Printer().GetCanvas();
             targetObject = canvas;
             device = printer.Device.get();
             break;
-        case TTarget::Form: targetObject = &form; canvas = &form.GetCanvas(); device = &formDevice; break;
-        case TTarget::PaintBox: targetObject = &box; canvas = &box.GetCanvas(); device = &formDevice; break;
-        case TTarget::Count: break;
+        case TTarget::Form:
+            targetObject = &form;
+            canvas = &form.GetCanvas();
+            device = &formDevice;
+            break;
+        case TTarget::PaintBox:
+            targetObject = &box;
+            canvas = &box.GetCanvas();
+            device = &formDevice;
+            break;
+        case TTarget::Count:
+            break;
     }
     FuzzCanvasState(in, *canvas);
     const TCanvasState before(*canvas);
     const TRect boundsBefore = bc->BoundsRect();
-    const bool hasArea = bc->GetWidth() >= 0 && bc->GetHeight() >= 0;
+    const int widthBefore = bc->GetWidth();
+    const int heightBefore = bc->GetHeight();
+    const bool hasArea = widthBefore >= 0 && heightBefore >= 0;
     formDevice.Clear();
     otherDevice.Clear();
     printer.Device->Clear();
@@ -277,10 +296,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         std::string& c = fuzz::Context();
         c = "type " + std::to_string(static_cast<int>(bc->GetBarCodeType())) + ", text \"" +
-            bc->GetText() + "\", " + (reportOwner ? "report owner" : "screen owner") +
-            ", bounds " + Show(boundsBefore) + ", magnification " +
-            std::to_string(bc->GetMagnification()) + ", auto sizing " +
-            std::to_string(bc->GetAutoSizing()) + ", auto position " +
+            bc->GetText() + "\", " + (reportOwner ? "report owner" : "screen owner") + ", bounds " +
+            Show(boundsBefore) + ", magnification " + std::to_string(bc->GetMagnification()) +
+            ", auto sizing " + std::to_string(bc->GetAutoSizing()) + ", auto position " +
             std::to_string(bc->GetAutoPosition()) + ", clear zone " +
             std::to_string(bc->GetClearZone()) + ", resolution " + std::to_string(resolution) +
             ", screen " + std::to_string(screenPpi) + ", target " +
@@ -302,24 +320,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case TTarget::Nothing:
             // The control may have resized itself to its symbol: its bounds as they were
             // when it drew, which a resize only makes larger or smaller around (0, 0).
-            allowed = AreaOf(bc->OffsetInForm(),
-                             TRect{0, 0, std::max(boundsBefore.Right - boundsBefore.Left, bc->GetWidth()),
-                                   std::max(boundsBefore.Bottom - boundsBefore.Top, bc->GetHeight())});
+            allowed = AreaOf(bc->OffsetInForm(), TRect{0, 0, std::max(widthBefore, bc->GetWidth()),
+                                                       std::max(heightBefore, bc->GetHeight())});
             break;
-        case TTarget::OtherCanvas: allowed = otherAllowed; break;
-        case TTarget::Printer: allowed = printer.Device->Extent(); break;
-        case TTarget::Form: allowed = {0, 0, form.GetWidth(), form.GetHeight()}; break;
+        case TTarget::OtherCanvas:
+            allowed = otherAllowed;
+            break;
+        case TTarget::Printer:
+            allowed = printer.Device->Extent();
+            break;
+        case TTarget::Form:
+            allowed = {0, 0, form.GetWidth(), form.GetHeight()};
+            break;
         case TTarget::PaintBox:
             allowed = AreaOf(box.OffsetInForm(), TRect{0, 0, box.GetWidth(), box.GetHeight()});
             break;
-        case TTarget::Count: break;
+        case TTarget::Count:
+            break;
     }
     const bool ownCanvas = target == TTarget::Self || target == TTarget::Nothing;
     if (ownCanvas && !onForm) allowed = {};
     CheckOps(*device, allowed, hasArea, "the target");
     for (TRecordingDevice* d : {&formDevice, &otherDevice, printer.Device.get()})
-        if (d != device)
-            FUZZ_CHECK(d->Ops().empty(), "drawn on a device that is not the target's");
+        if (d != device) FUZZ_CHECK(d->Ops().empty(), "drawn on a device that is not the target's");
     CheckPixels(*device, allowed);
     if (!ownCanvas)
         FUZZ_CHECK(bc->BoundsRect() == boundsBefore,

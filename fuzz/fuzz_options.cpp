@@ -117,15 +117,18 @@ std::vector<std::string> Arguments(std::string_view text) {
         }
         for (const char* name : {"--output", "--save"}) {
             const std::string option = name;
-            if (arg == option) nextIsOutput = true;
+            if (arg == option)
+                nextIsOutput = true;
             else if (arg.rfind(option + "=", 0) == 0)
                 arg = option + "=" + OutputName(arg.substr(option.size() + 1));
         }
         if (arg.size() >= 2 && arg[0] == '-' && arg[1] != '-') {
             const auto o = arg.find('o', 1);
             if (o == std::string::npos) continue;
-            if (o + 1 == arg.size()) nextIsOutput = true;
-            else arg = arg.substr(0, o + 1) + OutputName(arg.substr(o + 1));
+            if (o + 1 == arg.size())
+                nextIsOutput = true;
+            else
+                arg = arg.substr(0, o + 1) + OutputName(arg.substr(o + 1));
         }
     }
     return args;

@@ -86,12 +86,13 @@ protected:
 
 // A form with a data set over the sample database, as a user writes one.
 std::string SampleForm(const std::string& databaseName, int busyTimeoutMs = 5000) {
+    const std::string query = R"("DatabaseName": ")" + databaseName + R"(", "BusyTimeoutMs": )" +
+                              std::to_string(busyTimeoutMs) + ",";
     return R"({"barcd": "form", "version": 1,
   "object": {"class": "TForm", "name": "F", "properties": {"Width": 300, "Height": 120},
     "children": [
       {"class": "TSQLiteQuery", "name": "Q",
-       "properties": {"DatabaseName": ")" + databaseName + R"(", "BusyTimeoutMs": )" +
-           std::to_string(busyTimeoutMs) + R"(,
+       "properties": {)" + query + R"(
                       "SQL": "SELECT code FROM products ORDER BY id", "Active": true}},
       {"class": "TDataSource", "name": "S", "properties": {"DataSet": "Q"}},
       {"class": "TPrintBarcode", "name": "B",
@@ -123,8 +124,8 @@ TEST_F(HostileFileTest, NestingTenThousandDeepIsRefusedBeforeItIsBuilt) {
         const char* Name;
         std::string Text;
     } cases[] = {
-        {"arrays", R"({"barcd": "form", "version": 1, "object": {"class": "TForm",
-                      "properties": {"Width": )" + arrays + "}}}"},
+        {"arrays", R"({"barcd": "form", "version": 1, "object": {"class": "TForm", )"
+                   R"("properties": {"Width": )" + arrays + "}}}"},
         {"objects", R"({"barcd": "form", "version": 1, "object": )" + objects + "}"},
     };
     for (const auto& c : cases)
@@ -142,6 +143,8 @@ TEST_F(HostileFileTest, AGigabyteFormFileIsRefusedByItsSizeWithoutBeingRead) {
 }
 
 TEST_F(HostileFileTest, DuplicateKeysAreRefusedWithTheirPlace) {
+    std::string thousand = R"("Tag": 1)";
+    for (int i = 1; i < 1000; ++i) thousand += R"(, "Tag": 1)";
     const struct {
         std::string Text;
         std::string Says;
@@ -158,11 +161,7 @@ TEST_F(HostileFileTest, DuplicateKeysAreRefusedWithTheirPlace) {
          ": /object/children/1: the key \"name\" appears twice"},
         // A thousand keys, all the same.
         {R"({"barcd": "form", "version": 1, "object": {"class": "TForm", "properties": {)" +
-             [] {
-                 std::string keys;
-                 for (int i = 0; i < 1000; ++i) keys += std::string(i ? ", " : "") + R"("Tag": 1)";
-                 return keys;
-             }() + "}}}",
+             thousand + "}}}",
          ": /object/properties: the key \"Tag\" appears twice"},
     };
     for (const auto& c : cases) {
@@ -206,7 +205,8 @@ TEST_F(HostileFileTest, UnbalancedQuotesAreRefusedWithTheirLine) {
         {"code\n\"abc\n2\n", "line 2: a quoted field is not closed before the end of the file"},
         {"\"code\n1\n", "line 1: a quoted field is not closed before the end of the file"},
         {"code\n\"ab\"c\n", "line 2: text after the closing quote of field 1"},
-        {"code,name\n1,\"x\"\"\n", "line 2: a quoted field is not closed before the end of the file"},
+        {"code,name\n1,\"x\"\"\n",
+         "line 2: a quoted field is not closed before the end of the file"},
     };
     for (const auto& c : cases) {
         const std::string csv = WriteFile(Dir, "quotes.csv", c.Text);
@@ -262,9 +262,9 @@ std::string WithReadOnly(const std::string& dir, const std::string& commandLine)
     }
     if (RunCommand("unshare -rm true").ExitCode != 0) return {};
     const std::string d = ShellQuote(dir);
-    return "unshare -rm sh -c " + ShellQuote("mount --bind " + d + " " + d +
-                                             " && mount -o remount,bind,ro " + d + " && " +
-                                             commandLine);
+    return "unshare -rm sh -c " +
+           ShellQuote("mount --bind " + d + " " + d + " && mount -o remount,bind,ro " + d + " && " +
+                      commandLine);
 }
 
 TEST_F(HostileFileTest, AReadOnlyOutputFolderIsReportedAndLeftAlone) {
@@ -299,12 +299,13 @@ TEST_F(HostileFileTest, AFullDeviceOrFolderIsReportedAndLeavesNoFile) {
     MakeSampleDatabase(Dir);
     const std::string form = WriteFile(Dir, "form.json", SampleForm("sample.db"));
     for (const char* format : {"png", "svg", "pdf"}) {
-        const TCommandResult r = RunBarcd(std::string("render --type Code128 --text ABC --format ") +
-                                          format + " -o /dev/full");
+        const TCommandResult r = RunBarcd(
+            std::string("render --type Code128 --text ABC --format ") + format + " -o /dev/full");
         EXPECT_EQ(r.ExitCode, 1) << format << ": " << r.Err;
         EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << format << ": " << r.Err;
         EXPECT_NE(r.Err.find("/dev/full"), std::string::npos) << format << ": " << r.Err;
-        EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << format << ": " << r.Err;
+        EXPECT_NE(r.Err.find("No space left on device"), std::string::npos)
+            << format << ": " << r.Err;
     }
     const TCommandResult saved = RunBarcd("form " + ShellQuote(form) + " --save /dev/full");
     EXPECT_EQ(saved.ExitCode, 1) << saved.Err;
@@ -316,11 +317,12 @@ TEST_F(HostileFileTest, AFullDeviceOrFolderIsReportedAndLeavesNoFile) {
     const std::string out = ShellQuote(Out);
     const std::string render = ShellQuote(BARCD_EXE) +
                                " render --type Code39 --text 'FILLS THE DISK' --width 3000"
-                               " --height 3000 --dpi 300 -o " + ShellQuote(Out + "/big.png");
-    const TCommandResult r = RunCommand(
-        "unshare -rm sh -c " +
-        ShellQuote("mount -t tmpfs -o size=64k tmpfs " + out + " && " + render +
-                   "; status=$?; ls -A " + out + " >&2; exit $status"));
+                               " --height 3000 --dpi 300 -o " +
+                               ShellQuote(Out + "/big.png");
+    const TCommandResult r =
+        RunCommand("unshare -rm sh -c " +
+                   ShellQuote("mount -t tmpfs -o size=64k tmpfs " + out + " && " + render +
+                              "; status=$?; ls -A " + out + " >&2; exit $status"));
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
     EXPECT_EQ(r.Err.rfind("barcd: ", 0), 0u) << r.Err;
     EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << r.Err;

@@ -40,8 +40,8 @@ std::string PdfProblem(const std::string& path) {
     if (std::string p = Problem("pdfinfo " + ShellQuote(path) + " >/dev/null"); !p.empty())
         return p;
     const std::string page = path + "-page";
-    if (std::string p = Problem("pdftoppm -r 50 -png -singlefile " + ShellQuote(path) + " " +
-                                ShellQuote(page));
+    if (std::string p =
+            Problem("pdftoppm -r 50 -png -singlefile " + ShellQuote(path) + " " + ShellQuote(page));
         !p.empty())
         return p;
     return PngProblem(page + ".png");
@@ -80,8 +80,8 @@ TEST(HostileOutputTest, TextsWithMarkupAndControlCharactersGiveValidFiles) {
 TEST(HostileOutputTest, HostileTextFromACsvFileGivesValidFiles) {
     const std::string dir = TempDir("hostile-outputs-csv");
     // Quoted, with doubled quotes and a line break inside.
-    const std::string csv = WriteFile(dir, "texts.csv",
-                                      "code,name\n\"<&>\"\"'\n]\x01\x1f\x7f\xc3\xa9;\",x\n");
+    const std::string csv =
+        WriteFile(dir, "texts.csv", "code,name\n\"<&>\"\"'\n]\x01\x1f\x7f\xc3\xa9;\",x\n");
     RenderAndCheck(dir, "from-csv",
                    "--csv " + ShellQuote(csv) + " --field code --type EAN13 --dpi 200");
 }
@@ -101,13 +101,13 @@ TEST(HostileOutputTest, AFormWithHostileTextsPaintsAValidPng) {
                       "Text": "<b>&amp;\u0002\u001b</b>"}}]}})");
     const std::string png = dir + "/form.png";
     const std::string saved = dir + "/saved.json";
-    const TCommandResult r =
-        RunBarcd("form " + ShellQuote(form) + " -o " + ShellQuote(png) + " --save " + ShellQuote(saved));
+    const TCommandResult r = RunBarcd("form " + ShellQuote(form) + " -o " + ShellQuote(png) +
+                                      " --save " + ShellQuote(saved));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(PngProblem(png), "");
     // The form written back holds the same texts and reads again.
-    const TCommandResult again = RunBarcd("form " + ShellQuote(saved) + " --save " +
-                                          ShellQuote(dir + "/again.json"));
+    const TCommandResult again =
+        RunBarcd("form " + ShellQuote(saved) + " --save " + ShellQuote(dir + "/again.json"));
     EXPECT_EQ(again.ExitCode, 0) << again.Err;
     std::ifstream a(saved), b(dir + "/again.json");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}),

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer harnesses with clang (address and undefined-behaviour sanitizers) and
 # runs each for a set time, starting from its seed corpus in fuzz/corpus/<name>/. New inputs
-# go to <BUILD>/corpus/<name>/ and stay for the next run; an input that fails a harness is
-# written to <BUILD>/artifacts/ and ends the run with an error.
+# go to $FUZZ_CORPUS/<name>/ (default <BUILD>/corpus) and stay for the next run; an input that
+# fails a harness is written to <BUILD>/artifacts/ and ends the run with an error.
 #   tools/fuzz.sh [BUILD] [SECONDS PER HARNESS] [JOBS] [HARNESS...]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,15 +27,19 @@ for h in "${harnesses[@]}"; do targets+=("fuzz_$h"); done
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 build=$(cd "$build" && pwd)
-mkdir -p "$build/artifacts"
-export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:fast_unwind_on_malloc=0"
+corpora=${FUZZ_CORPUS:-$build/corpus}
+mkdir -p "$build/artifacts" "$corpora"
+corpora=$(cd "$corpora" && pwd)
+# Allocation stacks unwound the fast way, with the suppressions that needs (fuzz/lsan.supp).
+cat "$root/tests/lsan.supp" "$root/fuzz/lsan.supp" >"$build/lsan.supp"
+export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+export LSAN_OPTIONS="suppressions=$build/lsan.supp:print_suppressions=0"
 
 summary=()
 failed=0
 for h in "${harnesses[@]}"; do
-  corpus="$build/corpus/$h"
+  corpus="$corpora/$h"
   log="$build/fuzz_$h.log"
   mkdir -p "$corpus"
   echo "== fuzz_$h for ${seconds}s"
