@@ -24,8 +24,10 @@ if(BARCD_FUZZ)
 endif()
 
 if(BARCD_SANITIZE)
+  # -O1 and line tables only (-g1), after the build type's flags: the sanitizers' advice, full
+  # stack traces, and half the compile time of -O3 with full debug information.
   set(BARCD_SANITIZE_FLAGS -fsanitize=${BARCD_SANITIZE} -fno-sanitize-recover=all
-                           -fno-omit-frame-pointer -g)
+                           -fno-omit-frame-pointer -O1 -g1)
   # Coverage for libFuzzer in everything the harnesses reach; only the harnesses link the
   # fuzzer's own main.
   set(compile_flags ${BARCD_SANITIZE_FLAGS})
