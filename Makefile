@@ -2,6 +2,8 @@
 # make test      builds everything and runs every test
 # make bench     runs the benchmarks, then bench/compare.sh (barcd against zint and itself)
 # make install   installs the libraries, their headers and barcd under PREFIX
+# make sanitize  builds everything with the sanitizers (SANITIZE) in build-asan and runs every test
+# make fuzz      builds the fuzz harnesses with clang in build-fuzz and runs each FUZZ_TIME seconds
 # Each installs the Debian packages it needs first (apt-get; root or sudo).
 # CMAKE_ARGS passes more options to CMake, e.g. CMAKE_ARGS=-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON.
 
@@ -9,8 +11,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 CMAKE_ARGS ?=
+ASAN_BUILD ?= build-asan
+SANITIZE ?= address,undefined,float-cast-overflow
+FUZZ_BUILD ?= build-fuzz
+FUZZ_TIME ?= 60
 
-.PHONY: all build demo test bench install clean deps-build deps-test
+.PHONY: all build demo test bench install sanitize fuzz clean deps-build deps-test
 
 all: build
 
@@ -37,5 +43,11 @@ bench: deps-test build
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+sanitize: deps-test
+	tools/sanitize.sh $(ASAN_BUILD) $(SANITIZE) $(JOBS)
+
+fuzz: deps-test
+	tools/fuzz.sh $(FUZZ_BUILD) $(FUZZ_TIME) $(JOBS)
+
 clean:
-	rm -rf $(BUILD) out
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) out

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/controls/Component.h"
+#include "platform/core/Rounding.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Device.h"
 
@@ -55,7 +56,10 @@ public:
     void SetWidth(int value) { SetBounds(Left, Top, value, Height); }
     void SetHeight(int value) { SetBounds(Left, Top, Width, value); }
     virtual void SetBounds(int ALeft, int ATop, int AWidth, int AHeight);
-    TRect BoundsRect() const { return {Left, Top, Left + Width, Top + Height}; }
+    // Right and bottom clamped to the 32-bit range.
+    TRect BoundsRect() const {
+        return {Left, Top, ClampedAdd(Left, Width), ClampedAdd(Top, Height)};
+    }
 
     TColor GetColor() const { return Color; }
     void SetColor(TColor value);

@@ -142,6 +142,7 @@ TPropertyInfo Make(std::string_view name, TPropertyKind kind, std::optional<TPro
         else return std::string(value);
     };
     p.Setter = [name](TObject& o, const TPropertyValue& v) {
+        (void)name;  // only component references name the property in their error
         C& c = static_cast<C&>(o);
         if constexpr (std::is_same_v<A, bool>) (c.*Set)(std::get<bool>(v));
         else if constexpr (std::is_enum_v<A> || std::is_integral_v<A>)

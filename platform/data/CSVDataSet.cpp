@@ -50,6 +50,12 @@ public:
         }
         if (c == eof) return false;
         startLine = Line;
+        std::size_t recordBytes = 0;
+        auto tooLong = [&] {
+            error = "line " + std::to_string(startLine) + ": the record is larger than " +
+                    std::to_string(MaxCSVRecordBytes >> 20) + " MiB";
+            return false;
+        };
         std::string field;
         while (true) {
             c = Buffer.sbumpc();
@@ -62,6 +68,7 @@ public:
                                 ": a quoted field is not closed before the end of the file";
                         return false;
                     }
+                    if (++recordBytes > MaxCSVRecordBytes) return tooLong();
                     if (c == '"') {
                         if (Buffer.sgetc() == '"') {
                             Buffer.sbumpc();
@@ -83,11 +90,18 @@ public:
                 }
             } else {
                 while (c != Delimiter && c != '\n' && c != eof) {
+                    if (++recordBytes > MaxCSVRecordBytes) return tooLong();
                     field += static_cast<char>(c);
                     c = Buffer.sbumpc();
                 }
                 if (c == '\n' && !field.empty() && field.back() == '\r') field.pop_back();
                 if (c == eof && !field.empty() && field.back() == '\r') field.pop_back();
+            }
+            if (++recordBytes > MaxCSVRecordBytes) return tooLong();  // the delimiter
+            if (fields.size() == MaxCSVFields) {
+                error = "line " + std::to_string(startLine) + ": more than " +
+                        std::to_string(MaxCSVFields) + " fields";
+                return false;
             }
             fields.push_back(std::move(field));
             field.clear();

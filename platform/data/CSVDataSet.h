@@ -3,12 +3,19 @@
 // in CRLF or LF. The first record names the fields. A field in double quotes may hold the
 // delimiter, line breaks and doubled quotes. Empty lines between records are skipped.
 // Read-only; every field is text.
+#include <cstddef>
 #include <memory>
 #include <string>
 
 #include "platform/data/DataSet.h"
 
 namespace barcd {
+
+// A record (all its fields, as the file holds them) may be at most this long and hold at most
+// this many fields; a larger one is refused before more of it is read, so no file makes the
+// reader (and the records a data set keeps) take more memory than this allows.
+inline constexpr std::size_t MaxCSVRecordBytes = std::size_t{16} << 20;
+inline constexpr std::size_t MaxCSVFields = 4096;
 
 class TCSVDataSet final : public TDataSet {
 public:

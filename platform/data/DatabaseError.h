@@ -1,13 +1,16 @@
 #pragma once
-// The one error type of data access: a single line naming the database or file and the cause.
+// The one error type of data access: a single line naming the database or file and the cause
+// (control characters from names and values are shown escaped).
 #include <stdexcept>
 #include <string>
+
+#include "platform/core/MessageText.h"
 
 namespace barcd {
 
 class EDatabaseError : public std::runtime_error {
 public:
-    explicit EDatabaseError(const std::string& message) : std::runtime_error(message) {}
+    explicit EDatabaseError(const std::string& message) : std::runtime_error(OneLine(message)) {}
 };
 
 }  // namespace barcd

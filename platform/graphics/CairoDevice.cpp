@@ -28,9 +28,6 @@ void SetColor(cairo_t* cr, TColor c) {
     cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
 }
 
-// Glyphs past this size are beyond what the font rasteriser takes.
-constexpr double MaxFontPixels = 16384;
-
 cairo_user_data_key_t PixelMemoryKey;
 
 // An image surface on memory of its own, not cleared: every image is painted its background

@@ -39,7 +39,8 @@ TSize TCanvas::TextExtent(std::string_view Text) const { return MeasureText(Font
 TRect TCanvas::GetClipRect() const {
     if (HasClip) return Clip;
     if (!Device) return {};
-    return Device->Extent().Offset(-Offset.X, -Offset.Y);
+    return Device->Extent().Offset(ClampToInt32(-std::int64_t{Offset.X}),
+                                   ClampToInt32(-std::int64_t{Offset.Y}));
 }
 
 }  // namespace barcd

@@ -335,9 +335,13 @@ TSize MeasureText(const TFont& font, std::string_view latin1) {
 namespace {
 
 TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view latin1) {
+    // Text larger than glyphs are set is measured at the largest size and scaled up.
+    const double em = resolved.Metrics.EmPixels;
+    if (!(em > 0)) return {0, resolved.Metrics.CellHeight};
+    const double measuredAt = std::min(em, MaxFontPixels);
     cairo_matrix_t fontMatrix;
     cairo_matrix_t identity;
-    cairo_matrix_init_scale(&fontMatrix, resolved.Metrics.EmPixels, resolved.Metrics.EmPixels);
+    cairo_matrix_init_scale(&fontMatrix, measuredAt, measuredAt);
     cairo_matrix_init_identity(&identity);
     cairo_scaled_font_t* scaled =
         cairo_scaled_font_create(resolved.Face, &fontMatrix, &identity, ImageFontOptions());
@@ -345,7 +349,7 @@ TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view latin1) {
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(scaled, utf8.c_str(), &extents);
     cairo_scaled_font_destroy(scaled);
-    return {RoundToInt(extents.x_advance), resolved.Metrics.CellHeight};
+    return {RoundToInt(extents.x_advance * (em / measuredAt)), resolved.Metrics.CellHeight};
 }
 
 }  // namespace

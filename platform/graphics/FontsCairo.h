@@ -6,6 +6,10 @@
 
 namespace barcd {
 
+// Glyphs past this size are beyond what the font rasteriser takes: Cairo cannot make a scaled
+// font much larger (and loses the memory of one it fails to make).
+inline constexpr double MaxFontPixels = 16384;
+
 struct TCairoFont {
     cairo_font_face_t* Face = nullptr;  // owned by the font cache, never freed by callers
     TFontMetrics Metrics;

@@ -1,5 +1,6 @@
 #include "platform/graphics/RecordingDevice.h"
 
+#include "platform/core/Rounding.h"
 #include "platform/graphics/Fonts.h"
 #include "platform/graphics/RectangleGeometry.h"
 
@@ -31,7 +32,7 @@ void TRecordingDevice::TextOut(TPoint at, std::string_view latin1, const TFont& 
     op.Brush = brush;
     op.Clip = clip;
     TSize cell = latin1.empty() ? TSize{} : MeasureText(font, latin1);
-    op.Rect = {at.X, at.Y, at.X + cell.Width, at.Y + cell.Height};
+    op.Rect = {at.X, at.Y, ClampedAdd(at.X, cell.Width), ClampedAdd(at.Y, cell.Height)};
     Recorded.push_back(std::move(op));
 }
 

@@ -23,12 +23,14 @@
 #include <string_view>
 
 #include "platform/controls/Component.h"
+#include "platform/core/MessageText.h"
 
 namespace barcd {
 
+// One line (control characters from keys, names and paths are shown escaped).
 class EFileError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EFileError(const std::string& message) : std::runtime_error(OneLine(message)) {}
 };
 
 inline constexpr std::string_view FormFileKind = "form";

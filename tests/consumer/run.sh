@@ -63,13 +63,14 @@ check_png "$work/cmake-build/load_package" "$work/cmake-loaded.png"
 flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd) ||
   fail "pkg-config knows no barcd in $prefix"
 rpath=-Wl,-rpath,$(dirname "$package")
+# CXXFLAGS and LDFLAGS as CMake takes them from the environment (a sanitizer build sets them).
 # shellcheck disable=SC2086  # the flags are words
-"$cxx" -std=c++20 -Wall -Wextra -Wpedantic "$here/main.cpp" -o "$work/draw_ean13_pc" \
-  $flags "$rpath" || fail "compiling with pkg-config's flags failed: $flags"
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/main.cpp" -o "$work/draw_ean13_pc" \
+  $flags "$rpath" ${LDFLAGS:-} || fail "compiling with pkg-config's flags failed: $flags"
 check_png "$work/draw_ean13_pc" "$work/pkg-config.png"
 # shellcheck disable=SC2086
-"$cxx" -std=c++20 -Wall -Wextra -Wpedantic "$here/load_package.cpp" -o "$work/load_package_pc" \
-  $flags "$rpath" || fail "compiling load_package with pkg-config's flags failed: $flags"
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/load_package.cpp" -o "$work/load_package_pc" \
+  $flags "$rpath" ${LDFLAGS:-} || fail "compiling load_package with pkg-config's flags failed: $flags"
 check_png "$work/load_package_pc" "$work/pkg-config-loaded.png" "$package"
 echo "consumer: find_package(barcd) and pkg-config both build programs that draw EAN-13," \
      "linked with the package or loading it"

@@ -1,0 +1,160 @@
+// The CSV reader on a file of any bytes. The first byte chooses the delimiter, the second how
+// many records the data set keeps for moving back; the rest is the file. A file the reader
+// refuses must be refused with EDatabaseError; one it reads must read the same whichever way
+// the cursor goes: forwards, backwards (re-stepping past the kept records), First, Last,
+// MoveBy and RecordCount all agree. A file without quotes or carriage returns must read as its
+// lines split at the delimiter.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "fuzz/FuzzSupport.h"
+#include "platform/core/Latin1.h"
+#include "platform/data/CSVDataSet.h"
+
+using namespace barcd;
+using barcd::fuzz::TFuzzInput;
+
+namespace {
+
+using TRecord = std::vector<std::string>;
+
+constexpr long MaxStepsBack = 40;
+
+struct TFile {
+    std::string Path;
+    TFile() {
+        const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+        Path = std::string(dir) + "/barcd-fuzz-csv-" + std::to_string(::getpid()) + ".csv";
+    }
+    ~TFile() { std::remove(Path.c_str()); }
+};
+
+const std::string& FilePath() {
+    static const TFile file;
+    return file.Path;
+}
+
+TRecord Current(const TDataSet& ds) {
+    TRecord r;
+    for (const auto& f : ds.GetFields()) r.push_back(f->GetAsString());
+    return r;
+}
+
+std::string Show(const TRecord& r) {
+    std::string s = "[";
+    for (const auto& v : r) s += "\"" + v + "\" ";
+    return s + "]";
+}
+
+// Lines split at the delimiter: what a file without quotes and carriage returns holds.
+std::vector<TRecord> SplitPlain(std::string_view text, char delimiter) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<TRecord> records;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty()) {
+            TRecord r;
+            std::size_t f = 0;
+            while (true) {
+                const std::size_t d = line.find(delimiter, f);
+                r.emplace_back(line.substr(f, d == std::string_view::npos ? line.npos : d - f));
+                if (d == std::string_view::npos) break;
+                f = d + 1;
+            }
+            records.push_back(std::move(r));
+        }
+        start = end + 1;
+    }
+    return records;
+}
+
+void Walk(TCSVDataSet& ds, std::string_view text, char delimiter) {
+    ds.Open();
+    std::vector<TRecord> forward;
+    FUZZ_CHECK(ds.GetBof(), "an opened data set does not begin at its first record");
+    while (!ds.GetEof()) {
+        FUZZ_CHECK(ds.GetRecNo() == static_cast<long>(forward.size()) + 1,
+                   "RecNo " + std::to_string(ds.GetRecNo()) + " at record " +
+                       std::to_string(forward.size() + 1));
+        forward.push_back(Current(ds));
+        ds.Next();
+    }
+    const long n = static_cast<long>(forward.size());
+    FUZZ_CHECK(ds.GetRecordCount() == n, "RecordCount " + std::to_string(ds.GetRecordCount()) +
+                                             " after walking " + std::to_string(n) + " records");
+    if (n == 0) {
+        FUZZ_CHECK(ds.IsEmpty() && ds.GetRecNo() == 0, "no records, yet a current one");
+    } else {
+        ds.Last();
+        FUZZ_CHECK(ds.GetRecNo() == n && Current(ds) == forward.back(), "Last is not the last");
+        // Back from the end, past the kept records; each step past them starts the file
+        // again, so a long file is walked back only part of the way.
+        const long stop = std::max(1L, n - MaxStepsBack);
+        for (long i = n; i >= stop; --i) {
+            FUZZ_CHECK(
+                ds.GetRecNo() == i && Current(ds) == forward[static_cast<std::size_t>(i - 1)],
+                "walking back, record " + std::to_string(i) + " reads " + Show(Current(ds)));
+            ds.Prior();
+        }
+        if (stop == 1)
+            FUZZ_CHECK(ds.GetBof() && ds.GetRecNo() == 1, "walking back does not end at record 1");
+        ds.First();
+        const long moved = ds.MoveBy(n / 2);
+        FUZZ_CHECK(moved == n / 2 && Current(ds) == forward[static_cast<std::size_t>(n / 2)],
+                   "MoveBy reaches another record");
+        FUZZ_CHECK(ds.MoveBy(-n) == -(n / 2) && ds.GetRecNo() == 1, "MoveBy back past the start");
+    }
+
+    if (text.find('"') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
+        std::vector<TRecord> expected = SplitPlain(text, delimiter);
+        FUZZ_CHECK(!expected.empty(), "a file without lines was read");
+        expected.erase(expected.begin());  // the header
+        for (auto& record : expected)
+            for (auto& value : record) value = *Utf8ToLatin1(value);
+        FUZZ_CHECK(forward.size() == expected.size(), std::to_string(forward.size()) +
+                                                          " records where the lines hold " +
+                                                          std::to_string(expected.size()));
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            FUZZ_CHECK(forward[i] == expected[i], "record " + std::to_string(i + 1) + " reads " +
+                                                      Show(forward[i]) + " where the line holds " +
+                                                      Show(expected[i]));
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    TFuzzInput in(data, size);
+    static constexpr char Delimiters[] = {',', ';', '\t', '|'};
+    const std::uint8_t pick = in.Byte();
+    const char delimiter = pick < 250 ? Delimiters[pick % 4] : static_cast<char>(in.Byte());
+    const std::size_t cache = 1 + in.Byte() % 8;
+    const std::string_view text = in.Rest();
+    {
+        std::ofstream out(FilePath(), std::ios::binary | std::ios::trunc);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+
+    TCSVDataSet ds(nullptr);
+    ds.SetFileName(FilePath());
+    ds.SetDelimiter(delimiter);
+    ds.SetCacheSize(cache);
+    try {
+        Walk(ds, text, delimiter);
+    } catch (const EDatabaseError& e) {
+        // One line, naming the file.
+        const std::string what = e.what();
+        FUZZ_CHECK(what.rfind(FilePath() + ": ", 0) == 0,
+                   "the error does not name the file: " + what);
+        FUZZ_CHECK(what.find('\n') == std::string::npos, "the error is not one line: " + what);
+    }
+    return 0;
+}

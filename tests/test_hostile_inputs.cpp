@@ -1,0 +1,144 @@
+// Inputs the fuzz harnesses found faults with, kept as tests: their seeds are replayed from
+// fuzz/corpus/ as well. Sizes and positions at the edge of the 32-bit range, text too large
+// for the rasteriser, names with line breaks in error messages, and CSV records too large to
+// hold.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+
+#include "Barcd4/PrintBarcode.h"
+#include "platform/controls/Controls.h"
+#include "platform/data/CSVDataSet.h"
+#include "platform/graphics/Canvas.h"
+#include "platform/graphics/Fonts.h"
+#include "platform/graphics/RecordingDevice.h"
+#include "platform/streaming/ComponentFile.h"
+#include "tests/support/DataFixtures.h"
+#include "tests/support/TestSupport.h"
+
+using namespace barcd;
+using namespace barcd::test;
+
+namespace {
+
+template <class E>
+std::string ErrorOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no error)";
+}
+
+TEST(EdgeOfRangeTest, BoundsAndTextCellsEndAtTheLargestPosition) {
+    TPaintBox box(nullptr);
+    box.SetBounds(INT_MAX - 5, INT_MIN, 100, INT_MAX);
+    EXPECT_EQ(box.BoundsRect(), (TRect{INT_MAX - 5, INT_MIN, INT_MAX, -1}));
+
+    TRecordingDevice device(100, 100, 96, 96);
+    device.TextOut({INT_MAX - 3, INT_MAX - 3}, "4006", TFont{}, TBrush{}, {0, 0, 100, 100});
+    ASSERT_EQ(device.Ops().size(), 1u);
+    EXPECT_EQ(device.Ops()[0].Rect, (TRect{INT_MAX - 3, INT_MAX - 3, INT_MAX, INT_MAX}));
+}
+
+TEST(EdgeOfRangeTest, ACanvasMovedByTheSmallestOffsetReachesNothing) {
+    TRecordingDevice device(100, 100, 96, 96);
+    TCanvas canvas(&device);
+    canvas.SetOffset({INT_MIN, INT_MIN});
+    const TRect clip = canvas.GetClipRect();
+    EXPECT_TRUE(clip.IsEmpty());
+    EXPECT_EQ(clip.Left, INT_MAX);
+}
+
+class EdgeOfRangeDrawTest : public TDefaultDisplayTest {};
+
+TEST_F(EdgeOfRangeDrawTest, AnEanAtTheRightEdgeOfTheRangeDrawsWithinIt) {
+    // The digits' text cells used to be computed past the largest position.
+    TPrintBarcode bc(nullptr);
+    bc.SetBarCodeType(TBarCodeType::EAN13);
+    bc.SetText("400638133393");
+    bc.SetBounds(INT_MAX - 500, 0, 300, 80);
+    TRecordingCanvas target(96, 100, 100);
+    TDrawReport report;
+    bc.DrawBarCode(&target.Canvas, 600, report);
+    EXPECT_TRUE(report.Drawn()) << report.ProblemText;
+    EXPECT_EQ(bc.BoundsRect(), (TRect{INT_MAX - 500, 0, INT_MAX - 200, 80}));
+    for (const auto& op : target.Ops()) EXPECT_LE(op.Rect.Left, op.Rect.Right);
+}
+
+TEST(LargeTextTest, TextTooLargeToSetIsMeasuredInProportion) {
+    // Past what the rasteriser takes, Cairo cannot make the font, and lost the memory of the
+    // one it failed to make on every measure.
+    TFont font;
+    font.Height = -16384;
+    const TSize set = MeasureText(font, "4006381");
+    font.Height = -16384 * 100;
+    const TSize large = MeasureText(font, "4006381");
+    EXPECT_GT(set.Width, 0);
+    EXPECT_NEAR(large.Width, 100.0 * set.Width, 100.0);
+    EXPECT_GT(large.Height, 99 * set.Height);
+    font.Height = INT_MIN;
+    EXPECT_GT(MeasureText(font, "8").Width, 0);
+}
+
+TEST(OneLineErrorTest, NamesWithLineBreaksAreShownEscaped) {
+    const std::string dir = TempDir("hostile-inputs-one-line");
+    TCSVDataSet csv(nullptr);
+    // A header field with a line break, over a value that is not UTF-8.
+    csv.SetFileName(WriteFile(dir, "names.csv", "id,\"a\nb\"\n1,\xe9\n"));
+    const std::string data = ErrorOf<EDatabaseError>([&] { csv.Open(); });
+    EXPECT_NE(data.find("field \"a\\nb\": character 1 is not valid UTF-8"), std::string::npos)
+        << data;
+    EXPECT_EQ(data.find('\n'), std::string::npos) << data;
+
+    RegisterControlClasses();
+    const std::string file = ErrorOf<EFileError>([] {
+        ReadComponentText(R"({"barcd": "form", "versi\n\u001b[2J": 1})", "f.json", ".",
+                          FormFileKind, TForm::ClassInfo());
+    });
+    EXPECT_EQ(file, "f.json: /versi\\n\\x1b[2J: unknown key \"versi\\n\\x1b[2J\"");
+}
+
+TEST(CsvLimitTest, RecordsLargerThanTheReaderHoldsAreRefusedWithTheirLine) {
+    const std::string dir = TempDir("hostile-inputs-csv-limits");
+    struct TCase {
+        std::string Bytes;
+        std::string Says;
+    };
+    const std::string many = [] {
+        std::string header = "f0";
+        for (std::size_t i = 1; i <= MaxCSVFields; ++i) header += ",f" + std::to_string(i);
+        return header;
+    }();
+    const TCase cases[] = {
+        {"code\n1\n" + std::string(MaxCSVRecordBytes + 1, 'x') + "\n",
+         "line 3: the record is larger than 16 MiB"},
+        {"code\n\"" + std::string(MaxCSVRecordBytes, 'y') + "\"\n",
+         "line 2: the record is larger than 16 MiB"},
+        {"a,b\n" + std::string(MaxCSVRecordBytes / 2, ',') + "\n", "line 2: more than 4096 fields"},
+        {many + "\n", "line 1: more than 4096 fields"},
+    };
+    for (const auto& c : cases) {
+        TCSVDataSet csv(nullptr);
+        const std::string path = WriteFile(dir, "big.csv", c.Bytes);
+        csv.SetFileName(path);
+        const std::string error = ErrorOf<EDatabaseError>([&] {
+            csv.Open();
+            while (!csv.GetEof()) csv.Next();
+        });
+        EXPECT_EQ(error, path + ": " + c.Says);
+    }
+    // Exactly at the limits is still read.
+    TCSVDataSet csv(nullptr);
+    std::string header = "f1";
+    for (std::size_t i = 2; i <= MaxCSVFields; ++i) header += ",f" + std::to_string(i);
+    csv.SetFileName(WriteFile(dir, "wide.csv", header + "\n" + std::string(MaxCSVFields - 1, ',')));
+    csv.Open();
+    EXPECT_EQ(csv.FieldCount(), static_cast<int>(MaxCSVFields));
+    EXPECT_EQ(csv.GetRecordCount(), 1);
+}
+
+}  // namespace
