@@ -85,8 +85,11 @@ function(barcd_add_library name)
     if(arg_OUTPUT_NAME)
       set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
     endif()
-    # Every symbol a shared library uses is resolved when it is linked, not when loaded.
-    target_link_options(${target} PRIVATE LINKER:--no-undefined)
+    # Every symbol a shared library uses is resolved when it is linked, not when loaded;
+    # except in clang's sanitizer builds, whose runtimes only the programs link.
+    if(NOT (BARCD_SANITIZE_FLAGS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+      target_link_options(${target} PRIVATE LINKER:--no-undefined)
+    endif()
     barcd_set_unloadable(${target})
   elseif(arg_PACKAGED)
     # No barcd:: name: only the package links these.
