@@ -100,11 +100,16 @@ void BM_Ean13Record(benchmark::State& state) {
 }
 BENCHMARK(BM_Ean13Record);
 
-void BM_Ean13ReplayOntoIndexedImage(benchmark::State& state) {
+// The EAN-13 the replay and encoding benchmarks start from, recorded at 300 dpi.
+cli::TDrawing DrawnEan13() {
     TPrintBarcode bc(nullptr);
     bc.SetBarCodeType(TBarCodeType::EAN13);
     bc.SetText("400638133393");
-    const cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+    return cli::DrawOnCanvas(bc, 300);
+}
+
+void BM_Ean13ReplayOntoIndexedImage(benchmark::State& state) {
+    const cli::TDrawing d = DrawnEan13();
     for (auto _ : state) {
         TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
                            300, 300, clWhite, TImageDevice::TPixelFormat::Indexed,
@@ -144,14 +149,9 @@ void BM_MeasureDigit(benchmark::State& state) {
 }
 BENCHMARK(BM_MeasureDigit);
 
-}  // namespace
-namespace {
 // The same replay onto a 32-bit image with antialiased digits, as a form's surface holds it.
 void BM_Ean13ReplayOntoRgbImage(benchmark::State& state) {
-    TPrintBarcode bc(nullptr);
-    bc.SetBarCodeType(TBarCodeType::EAN13);
-    bc.SetText("400638133393");
-    const cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+    const cli::TDrawing d = DrawnEan13();
     for (auto _ : state) {
         TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
                            300, 300);
@@ -160,14 +160,10 @@ void BM_Ean13ReplayOntoRgbImage(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Ean13ReplayOntoRgbImage);
-}  // namespace
-namespace {
+
 // Only the encoding of an EAN-13 drawn at 300 dpi, as barcd writes it.
 void BM_Ean13EncodeOnly(benchmark::State& state) {
-    TPrintBarcode bc(nullptr);
-    bc.SetBarCodeType(TBarCodeType::EAN13);
-    bc.SetText("400638133393");
-    const cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+    const cli::TDrawing d = DrawnEan13();
     TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()), 300,
                        300, clWhite, TImageDevice::TPixelFormat::Indexed,
                        TImageDevice::TTextRendering::Bilevel);
