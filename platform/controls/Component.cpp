@@ -4,20 +4,14 @@
 #include <cctype>
 #include <mutex>
 
+#include "platform/core/SameText.h"
+
 namespace barcd {
 
 namespace {
 
 void Erase(std::vector<TComponent*>& list, TComponent* item) {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 }  // namespace
@@ -71,7 +65,7 @@ void TComponent::SetName(std::string value) {
 TComponent* TComponent::FindComponent(std::string_view name) const {
     if (name.empty()) return nullptr;
     for (TComponent* c : Components)
-        if (SameName(c->Name, name)) return c;
+        if (SameText(c->Name, name)) return c;
     return nullptr;
 }
 
@@ -126,7 +120,7 @@ TRegistry& Registry() {
 
 const TClassInfo* FindLocked(TRegistry& r, std::string_view className) {
     for (const TClassInfo* c : r.Classes)
-        if (SameName(c->ClassName, className)) return c;
+        if (SameText(c->ClassName, className)) return c;
     return nullptr;
 }
 

@@ -5,19 +5,11 @@
 #include <limits>
 
 #include "platform/controls/Component.h"
+#include "platform/core/SameText.h"
 
 namespace barcd {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 std::string_view KindOfValue(const TPropertyValue& v) {
     switch (v.index()) {
@@ -167,7 +159,7 @@ bool TPropertyInfo::IsDefault(const TObject& instance) const {
 
 std::optional<std::int64_t> TPropertyInfo::EnumValue(std::string_view name) const {
     for (std::size_t i = 0; i < EnumNames.size(); ++i)
-        if (SameName(EnumNames[i], name)) return static_cast<std::int64_t>(i);
+        if (SameText(EnumNames[i], name)) return static_cast<std::int64_t>(i);
     return std::nullopt;
 }
 
@@ -192,7 +184,7 @@ std::vector<const TPropertyInfo*> TClassInfo::AllProperties() const {
 const TPropertyInfo* TClassInfo::Find(std::string_view name) const {
     for (const TClassInfo* c = this; c; c = c->Parent)
         for (const auto& p : c->Published)
-            if (SameName(p.Name, name)) return &p;
+            if (SameText(p.Name, name)) return &p;
     return nullptr;
 }
 

@@ -5,19 +5,12 @@
 #include <cstdio>
 
 #include "platform/core/Latin1.h"
+#include "platform/core/SameText.h"
 #include "platform/data/DataSource.h"
 
 namespace barcd {
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 // What stands at a 1-based character position that Latin-1 cannot take: "U+0141", or that
 // the bytes there are not UTF-8 at all.
@@ -260,7 +253,7 @@ long TDataSet::GetRecordCount() {
 
 TField* TDataSet::FindField(std::string_view FieldName) const {
     for (const auto& f : Fields)
-        if (SameName(f->GetFieldName(), FieldName)) return f.get();
+        if (SameText(f->GetFieldName(), FieldName)) return f.get();
     return nullptr;
 }
 

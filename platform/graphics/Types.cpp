@@ -1,10 +1,10 @@
 #include "platform/graphics/Types.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "platform/core/Rounding.h"
+#include "platform/core/SameText.h"
 
 namespace barcd {
 
@@ -50,15 +50,6 @@ constexpr TNamedColor NamedColors[] = {
     {"clWhite", 0xFFFFFF},   {"clMoneyGreen", 0xC0DCC0}, {"clSkyBlue", 0xF0CAA6},
     {"clCream", 0xF0FBFF},   {"clMedGray", 0xA4A0A0},
 };
-
-bool SameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/core/SameText.h"
+
 namespace barcd {
 
 namespace {
@@ -27,13 +29,6 @@ constexpr std::array<THostPackage, 3> Hosted = {{
     {"Vcldb40", "data access: barcd_data"},
     {"Qrpt40", "the band report engine: barcd_report"},
 }};
-
-bool SameText(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
 
 std::mutex LoaderMutex;                 // one load or unload at a time
 std::vector<TPackage*> Loaded;          // owned; in loading order
