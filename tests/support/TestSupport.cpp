@@ -96,8 +96,9 @@ std::string MakeSampleDatabase(const std::string& dir) {
     return db;
 }
 
+// Safe to call from many threads at once: each call has its own file for the error stream.
 TCommandResult RunCommand(const std::string& commandLine) {
-    static int counter = 0;
+    static std::atomic<int> counter{0};
     std::string errPath = std::string(BARCD_TEST_TMP) + "/stderr-" +
                           std::to_string(::getpid()) + "-" + std::to_string(counter++);
     std::filesystem::create_directories(BARCD_TEST_TMP);
@@ -105,7 +106,7 @@ TCommandResult RunCommand(const std::string& commandLine) {
     std::string full = commandLine + " 2>" + ShellQuote(errPath);
     FILE* pipe = ::popen(full.c_str(), "r");
     if (!pipe) return result;
-    std::array<char, 4096> buf;
+    std::array<char, 65536> buf;
     std::size_t n;
     while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) result.Out.append(buf.data(), n);
     int status = ::pclose(pipe);
@@ -174,28 +175,6 @@ std::optional<TDecoded> DecodeWithZxing(const std::string& imagePath) {
 }
 
 namespace {
-
-// RunCommand for many threads at once: each call has its own file for the error stream.
-TCommandResult RunCommandConcurrently(const std::string& commandLine) {
-    static std::atomic<int> counter{0};
-    const std::string errPath = std::string(BARCD_TEST_TMP) + "/stderr-" +
-                                std::to_string(::getpid()) + "-batch-" +
-                                std::to_string(counter++);
-    TCommandResult result;
-    FILE* pipe = ::popen((commandLine + " 2>" + ShellQuote(errPath)).c_str(), "r");
-    if (!pipe) return result;
-    std::array<char, 65536> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), pipe)) > 0) result.Out.append(buf.data(), n);
-    const int status = ::pclose(pipe);
-    result.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream err(errPath);
-    std::stringstream ss;
-    ss << err.rdbuf();
-    result.Err = ss.str();
-    std::filesystem::remove(errPath);
-    return result;
-}
 
 // Files per decoder process: few enough that the command line stays short and the batches
 // spread over the processes.
@@ -365,7 +344,7 @@ std::map<std::string, TZxingFile> ReadZxingBatch(std::vector<std::string> files,
                                                  const std::string& options, std::string* error) {
     std::map<std::string, TZxingFile> read;
     while (!files.empty()) {
-        const TCommandResult r = RunCommandConcurrently(CommandFor("ZXingReader", options, files));
+        const TCommandResult r = RunCommand(CommandFor("ZXingReader", options, files));
         if (r.ExitCode == 127) {  // the shell found no such program
             *error = "cannot run ZXingReader: " + FirstLine(r.Err);
             return read;
@@ -380,11 +359,11 @@ std::map<std::string, TZxingFile> ReadZxingBatch(std::vector<std::string> files,
         if (left.empty()) break;
         const std::string first = left.front();
         left.erase(left.begin());
-        TZxingFile alone = ParseZxingBlocks(RunCommandConcurrently(CommandFor(
+        TZxingFile alone = ParseZxingBlocks(RunCommand(CommandFor(
                                                 "ZXingReader", options, {first})).Out,
                                             first)[first];
         if (alone.Symbols.empty() || !alone.Complete)
-            alone = ParseZxingBlocks(RunCommandConcurrently(CommandFor(
+            alone = ParseZxingBlocks(RunCommand(CommandFor(
                                          "ZXingReader -noscale", options, {first})).Out,
                                      first)[first];
         read[first] = std::move(alone);
@@ -404,7 +383,7 @@ std::vector<TCommandResult> RunCommands(const std::vector<std::string>& commandL
     for (int w = 0; w < std::max(parallel, 1); ++w)
         workers.emplace_back([&] {
             for (std::size_t i; (i = next++) < commandLines.size();)
-                results[i] = RunCommandConcurrently(commandLines[i]);
+                results[i] = RunCommand(commandLines[i]);
         });
     for (auto& t : workers) t.join();
     return results;

@@ -77,7 +77,7 @@ struct TCommandResult {
     std::string Out;
     std::string Err;
 };
-// Runs a shell command line, capturing both streams.
+// Runs a shell command line, capturing both streams; threads may call it at once.
 TCommandResult RunCommand(const std::string& commandLine);
 // Runs the barcd tool with the arguments (already quoted for the shell).
 TCommandResult RunBarcd(const std::string& arguments);
