@@ -205,21 +205,6 @@ std::string PageSize(const std::string& pdf) {
     return line.substr(line.find_first_not_of(' '));
 }
 
-// The PDF's pages as 8-bit gray images, rasterised side by side; paths in page order.
-std::vector<std::string> Rasterise(const std::string& pdf, int pages, int dpi,
-                                   const std::string& dir) {
-    std::vector<std::string> commands, paths;
-    for (int p = 1; p <= pages; ++p) {
-        const std::string stem = dir + "/page" + std::to_string(p);
-        commands.push_back("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " +
-                           std::to_string(p) + " -l " + std::to_string(p) + " " +
-                           ShellQuote(pdf) + " " + ShellQuote(stem));
-        paths.push_back(stem + ".pgm");
-    }
-    for (const auto& r : RunCommands(commands, 8)) EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    return paths;
-}
-
 // What a symbol of a type reads as for a stored value, padded and completed as drawn.
 std::string AsRead(std::string value, const std::string& type) {
     if (type == "EAN13" || type == "ITF14")

@@ -15,24 +15,13 @@
 #include "platform/package/Package.h"
 #include "platform/streaming/ComponentFile.h"
 #include "support/TestSupport.h"
+#include "tests/support/PaletteNames.h"
 
 using namespace barcd;
 using namespace barcd::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-using TPages = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-TPages Names(const std::vector<TPalettePage>& pages) {
-    TPages out;
-    for (const TPalettePage& p : pages) {
-        std::vector<std::string> classes;
-        for (const TClassInfo* c : p.Classes) classes.emplace_back(c->ClassName);
-        out.emplace_back(p.Name, classes);
-    }
-    return out;
-}
 
 const TPages PackagePages = {{"Additional", {"TPrintBarcode"}},
                              {"QReport", {"TQRBarcode"}},

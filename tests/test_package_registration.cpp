@@ -14,22 +14,14 @@
 #include "Barreg4/Barreg4.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Palette.h"
+#include "tests/support/PaletteNames.h"
 
 using namespace barcd;
 
 namespace {
 
-using TPages = std::vector<std::pair<std::string, std::vector<std::string>>>;
-
-TPages Names(const std::vector<TPalettePage>& pages) {
-    TPages out;
-    for (const TPalettePage& p : pages) {
-        std::vector<std::string> classes;
-        for (const TClassInfo* c : p.Classes) classes.emplace_back(c->ClassName);
-        out.emplace_back(p.Name, classes);
-    }
-    return out;
-}
+using barcd::test::Names;
+using barcd::test::TPages;
 
 TPages Names(const std::vector<TRegistrationCall>& calls) {
     TPages out;

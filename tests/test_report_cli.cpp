@@ -67,21 +67,6 @@ std::string AsEan13(const TDecoded& d) {
     return d.Symbology == "UPC-A" && d.Text.size() == 12 ? "0" + d.Text : d.Text;
 }
 
-// The PDF's pages as 8-bit gray images, rasterised side by side; paths in page order.
-std::vector<std::string> Rasterise(const std::string& pdf, int pages, int dpi,
-                                   const std::string& dir) {
-    std::vector<std::string> commands, paths;
-    for (int p = 1; p <= pages; ++p) {
-        const std::string stem = dir + "/page" + std::to_string(p);
-        commands.push_back("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " +
-                           std::to_string(p) + " -l " + std::to_string(p) + " " +
-                           ShellQuote(pdf) + " " + ShellQuote(stem));
-        paths.push_back(stem + ".pgm");
-    }
-    for (const auto& r : RunCommands(commands, 8)) EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    return paths;
-}
-
 // The first and last dark columns of row y between x0 and x1 (exclusive), or {-1, -1}.
 std::pair<int, int> DarkSpan(const TGrayImage& image, int y, int x0, int x1) {
     int first = -1, last = -1;

@@ -389,6 +389,20 @@ std::vector<TCommandResult> RunCommands(const std::vector<std::string>& commandL
     return results;
 }
 
+std::vector<std::string> Rasterise(const std::string& pdf, int pages, int dpi,
+                                   const std::string& dir) {
+    std::vector<std::string> commands, paths;
+    for (int p = 1; p <= pages; ++p) {
+        const std::string stem = dir + "/page" + std::to_string(p);
+        commands.push_back("pdftoppm -r " + std::to_string(dpi) + " -gray -singlefile -f " +
+                           std::to_string(p) + " -l " + std::to_string(p) + " " +
+                           ShellQuote(pdf) + " " + ShellQuote(stem));
+        paths.push_back(stem + ".pgm");
+    }
+    for (const auto& r : RunCommands(commands, 8)) EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    return paths;
+}
+
 TBatchDecode DecodeAllWithZbar(const std::vector<std::string>& paths,
                                const std::string& options) {
     const auto batches = Batches(paths);

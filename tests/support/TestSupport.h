@@ -118,6 +118,11 @@ std::optional<TDecoded> DecodeWithZxing(const std::string& imagePath);
 std::vector<TCommandResult> RunCommands(const std::vector<std::string>& commandLines,
                                         int parallel);
 
+// The PDF's first `pages` pages as PGM files (8-bit gray) in dir, rasterised side by side;
+// their paths in page order. A page that pdftoppm cannot rasterise fails the test.
+std::vector<std::string> Rasterise(const std::string& pdf, int pages, int dpi,
+                                   const std::string& dir);
+
 // Many files read by one decoder: a process reads a batch of files, several processes run at
 // once. Files[i] holds what was found in paths[i] (nothing when no symbol was read); Error
 // says why a batch could not be read. Options go before the files (e.g. "-Sdisable
