@@ -21,28 +21,6 @@ std::string TTypeChoice::Name() const {
     return Upca ? "UPCA" : std::string(BarCodeTypeName(Type));
 }
 
-std::string TTypeChoice::HumanName() const {
-    if (Upca) return "UPC-A";
-    switch (Type) {
-        case TBarCodeType::Code39: return "Code 39";
-        case TBarCodeType::Interleaved2Of5: return "Interleaved 2 of 5";
-        case TBarCodeType::Code128: return "Code 128";
-        case TBarCodeType::PostNet:
-        case TBarCodeType::PostnetZip:
-        case TBarCodeType::PostNetZipPlus4:
-        case TBarCodeType::Postnet11: return "POSTNET";
-        case TBarCodeType::EAN: return "EAN";
-        case TBarCodeType::EAN8: return "EAN-8";
-        case TBarCodeType::EAN13: return "EAN-13";
-        case TBarCodeType::ITF14: return "ITF-14";
-        case TBarCodeType::FIMA: return "FIM A";
-        case TBarCodeType::FIMB: return "FIM B";
-        case TBarCodeType::FIMC: return "FIM C";
-        case TBarCodeType::EAN128: return "EAN-128";
-    }
-    return Name();
-}
-
 std::optional<TTypeChoice> ParseTypeChoice(std::string_view name) {
     const std::string folded = Folded(name);
     if (folded.empty()) return std::nullopt;

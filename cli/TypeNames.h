@@ -15,7 +15,6 @@ struct TTypeChoice {
     bool Upca = false;
 
     std::string Name() const;         // "Code39", ..., "UPCA"
-    std::string HumanName() const;    // "Code 39", "EAN-13", "UPC-A", ...
     friend bool operator==(const TTypeChoice&, const TTypeChoice&) = default;
 };
 

@@ -327,7 +327,6 @@ void TImageDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
         if (index < 0) ToRgb();
         if (Indexed && index < 0) return;  // could not turn: the failure stays in Ok
         if (Indexed) value = static_cast<std::uint32_t>(index);
-        else value = 0xFF000000u | Rgb24(color);
     }
     // Painting a whole band at once pays from a few fills on; a bound keeps the list short.
     constexpr std::size_t MaxPending = 4096;
