@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -83,6 +84,11 @@ TEST(OutputFileTest, KeepsTheModeOfTheFileItReplacesAndGivesNewFilesTheUmasksMod
     ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
     ASSERT_TRUE(WriteText(existing, "new", &error)) << error;
     EXPECT_EQ(Slurp(existing), "new");
+    EXPECT_EQ(ModeOf(existing), 0640u);
+    // What an earlier failed call left in errno does not change what is found there.
+    errno = ENOENT;
+    ASSERT_TRUE(WriteText(existing, "newer", &error)) << error;
+    EXPECT_EQ(Slurp(existing), "newer");
     EXPECT_EQ(ModeOf(existing), 0640u);
 
     const mode_t mask = ::umask(022);
