@@ -113,8 +113,6 @@ bool MoveToRecord(TDataSet& data, long k, std::string* why) {
     return false;
 }
 
-std::string KeyOf(const TTypeChoice& t) { return t.Name(); }
-
 // Results handed in by any thread, passed on in record order. A thread runs at most Window
 // records ahead of the first one not yet passed on, so the results waiting stay few however
 // long the run and however slow one record.
@@ -562,7 +560,7 @@ private:
 
         // One control per type, each bound to the text's field: moving the cursor gave
         // every one its text, padded as its type wants.
-        auto& slot = controls[KeyOf(type)];
+        auto& slot = controls[type.Name()];
         if (!slot) slot = MakeBarcode(O.Symbol, type, "", &data.Source(), O.Data.Field);
         TPrintBarcode& bc = *slot;
         const std::string given = data.Value(O.Data.Field);
