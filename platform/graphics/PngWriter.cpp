@@ -20,8 +20,8 @@ namespace {
 // Measured in bench/bench_png.cpp: level 6 takes 1.5 to 2 times as long as level 3 for files at
 // most half the size, and larger ones on some pages; levels 1 and 2 blow up on palette pages.
 constexpr int CompressionLevel = 3;
-// Packed rows of bars and digits: level 4 is a sixth smaller than 3 for twice its short time,
-// where 5 and 6 gain little more and take five times as long on rows that repeat.
+// Packed rows of bars and digits: level 2 is as small as 3 and quicker; 4 is a sixth smaller
+// for two and a half times the time, and 5 and 6 gain little more for longer still.
 constexpr int PackedCompressionLevel = 2;
 // A smaller hash than zlib's default: the tables are cleared for every image, and drawn images
 // find their matches in the row above.
