@@ -237,13 +237,8 @@ void TImageDevice::ToRgb() {
         Fail(OutOfMemory(Width, Height));
         return;
     }
-    unsigned char* target = cairo_image_surface_get_data(to);
-    const auto targetStride = static_cast<std::size_t>(cairo_image_surface_get_stride(to));
-    for (int y = 0; y < Height; ++y) {
-        const unsigned char* in = StoredRow(RowOf[static_cast<std::size_t>(y)]);
-        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::size_t>(y) * targetStride);
-        for (int x = 0; x < Width; ++x) out[x] = 0xFF000000u | Palette[in[x]];
-    }
+    CopyAsRgb(cairo_image_surface_get_data(to),
+              static_cast<std::size_t>(cairo_image_surface_get_stride(to)));
     cairo_surface_mark_dirty(to);
     Indexed = false;
     RgbView = {};
@@ -254,6 +249,14 @@ void TImageDevice::ToRgb() {
     RowClass.assign(static_cast<std::size_t>(Height), 0);
     for (int y = 1; y < Height; ++y) RowClass[static_cast<std::size_t>(y)] = NextClass++;
     Attach(to, true, "an image surface");
+}
+
+void TImageDevice::CopyAsRgb(unsigned char* target, std::size_t stride) const {
+    for (int y = 0; y < Height; ++y) {
+        const unsigned char* in = StoredRow(RowOf[static_cast<std::size_t>(y)]);
+        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::size_t>(y) * stride);
+        for (int x = 0; x < Width; ++x) out[x] = 0xFF000000u | Palette[in[x]];
+    }
 }
 
 void TImageDevice::SetRowsApart(int top, int bottom) {
@@ -602,11 +605,7 @@ TImageDevice::TPixels TImageDevice::Pixels() const {
                 cairo_image_surface_get_stride(surface)};
     }
     RgbView.resize(static_cast<std::size_t>(Width) * static_cast<std::size_t>(Height));
-    for (int y = 0; y < Height; ++y) {
-        const std::uint8_t* in = StoredRow(RowOf[static_cast<std::size_t>(y)]);
-        std::uint32_t* out = RgbView.data() + static_cast<std::size_t>(y) * Width;
-        for (int x = 0; x < Width; ++x) out[x] = 0xFF000000u | Palette[in[x]];
-    }
+    CopyAsRgb(reinterpret_cast<unsigned char*>(RgbView.data()), static_cast<std::size_t>(Width) * 4);
     return {reinterpret_cast<const std::uint8_t*>(RgbView.data()), Width, Height, Width * 4};
 }
 

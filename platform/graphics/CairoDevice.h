@@ -134,6 +134,8 @@ private:
     void PaintPending() const;
     // Turns an indexed image into 32-bit colour.
     void ToRgb();
+    // The indexed rows as 32-bit pixels into rows `stride` bytes apart.
+    void CopyAsRgb(unsigned char* target, std::size_t stride) const;
 
     TTextRendering Text;
     bool Indexed = false;
