@@ -290,6 +290,8 @@ TEST(BarcdRenderTruthTest, Gs1TextsAreBuiltFromApplicationIdentifiers) {
         {"[10]AB12[17]250101", "--gs1: (10) batch or lot number has a variable length and is not "
                                "last: the data after it would need a separator (FNC1)"},
         {"[17]251301", "--gs1: (17) expiration date: \"251301\" is not a date YYMMDD (month 13)"},
+        {"[17]250431", "--gs1: (17) expiration date: \"250431\" is not a date YYMMDD (day 31)"},
+        {"[17]250229", "--gs1: (17) expiration date: \"250229\" is not a date YYMMDD (day 29)"},
         {"[00]1234", "--gs1: (00) SSCC needs 18 digits, not 4"},
         {"[21]AB CD", "--gs1: (21) serial number: character 3 of \"AB CD\" is not one GS1 allows"},
         {"[5]123", "--gs1: character 1: \"5\" is not an application identifier (2 to 4 digits)"},
@@ -300,6 +302,11 @@ TEST(BarcdRenderTruthTest, Gs1TextsAreBuiltFromApplicationIdentifiers) {
         r = RunBarcd("render --gs1 '" + c.Gs1 + "' -o " + dir + "/b.png");
         EXPECT_EQ(r.ExitCode, 2) << c.Gs1;
         EXPECT_NE(r.Err.find(c.Says), std::string::npos) << c.Gs1 << "\n" << r.Err;
+    }
+    // The last day of a month, 29 February of a leap year, and day 00 (the month's end) are dates.
+    for (const char* date : {"[17]250430", "[17]240229", "[17]250100"}) {
+        r = RunBarcd(std::string("render --gs1 '") + date + "' -o " + dir + "/d.png");
+        EXPECT_EQ(r.ExitCode, 0) << date << ": " << r.Err;
     }
     r = RunBarcd("render --type Code128 --gs1 '[01]09501101530003' -o " + dir + "/b.png");
     EXPECT_EQ(r.ExitCode, 2);
