@@ -193,6 +193,8 @@ TEST(PackageLoader, RefusesFilesThatAreNoPackageSayingWhy) {
         {Fake("unknown_require"),
          Fake("unknown_require") + ": needs the package Imaginary50, which this host does not provide"},
         {Fake("failed_start"), Fake("failed_start") + ": its start-up failed (Initialize returned 3)"},
+        {Fake("resources_past_limit"),
+         Fake("resources_past_limit") + ": malformed package information: no resource list"},
     };
     for (const auto& [file, message] : cases) {
         SCOPED_TRACE(file);
@@ -207,6 +209,13 @@ TEST(PackageLoader, RefusesFilesThatAreNoPackageSayingWhy) {
             EXPECT_FALSE(Mapped(file));
         }
     }
+}
+
+// A package's resource list may be as long as the loader's bound and no longer (that one is in
+// the refusals above).
+TEST(PackageLoader, AsManyResourcesAsTheBoundAllowsAreTaken) {
+    TPackagePtr package(&LoadPackage(Fake("resources_at_limit")));
+    EXPECT_EQ(package->GetResources().size(), 4096u);
 }
 
 // A host that links no package: each loaded file is a module with classes of its own, and a

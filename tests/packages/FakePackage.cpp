@@ -1,6 +1,11 @@
 // A module with a package's entry points and one thing wrong, chosen when it is built:
 // FAKE_WRONG_VERSION (package information of a later layout), FAKE_UNKNOWN_REQUIRE (needs a
-// platform package no host provides), FAKE_FAILED_START (Initialize fails).
+// platform package no host provides), FAKE_FAILED_START (Initialize fails), and two at the
+// loader's bound on resources: FAKE_RESOURCES_AT_LIMIT (4096, taken) and
+// FAKE_RESOURCES_PAST_LIMIT (4097, refused).
+#include <array>
+#include <cstddef>
+
 #include "platform/package/PackageInfo.h"
 
 namespace {
@@ -12,6 +17,20 @@ const char* const Requires[] = {"vcl40",
 };
 
 const TPackageUnitEntry Units[] = {{"FakeUnit", BARCD_UNIT_EXPLICIT, nullptr}};
+
+#if defined(FAKE_RESOURCES_AT_LIMIT)
+constexpr std::size_t ResourceCount = 4096;
+#elif defined(FAKE_RESOURCES_PAST_LIMIT)
+constexpr std::size_t ResourceCount = 4097;
+#else
+constexpr std::size_t ResourceCount = 0;
+#endif
+const unsigned char Byte[] = {0};
+const auto Resources = [] {
+    std::array<TPackageResourceEntry, ResourceCount> r{};
+    for (auto& e : r) e = {BARCD_RESOURCE_RCDATA, "FAKE", Byte, sizeof Byte};
+    return r;
+}();
 
 const TPackageInfoTable Info = {
 #ifdef FAKE_WRONG_VERSION
@@ -25,8 +44,8 @@ const TPackageInfoTable Info = {
     1,
     Requires,
     sizeof Requires / sizeof Requires[0],
-    nullptr,
-    0,
+    ResourceCount ? Resources.data() : nullptr,
+    ResourceCount,
 };
 
 }  // namespace
