@@ -478,9 +478,7 @@ struct TInkMask {
 const TInkMask& BilevelInk(const std::string& utf8, const TCairoFont& resolved, const TRect& cell) {
     thread_local std::unordered_map<std::string, TInkMask> cache;
     constexpr std::size_t MaxEntries = 4096;
-    std::string key(reinterpret_cast<const char*>(&resolved.Face), sizeof resolved.Face);
-    key.append(reinterpret_cast<const char*>(&resolved.Metrics.EmPixels), sizeof(double));
-    key += utf8;
+    std::string key = SizedTextKey(resolved, utf8);
     if (auto it = cache.find(key); it != cache.end()) return it->second;
     if (cache.size() >= MaxEntries) cache.clear();
 
@@ -706,9 +704,7 @@ namespace {
 // size and text on each thread.
 TRect InkBounds(const std::string& utf8, const TCairoFont& resolved, cairo_surface_t* surface) {
     thread_local std::unordered_map<std::string, TRect> known;
-    std::string key(reinterpret_cast<const char*>(&resolved.Face), sizeof resolved.Face);
-    key.append(reinterpret_cast<const char*>(&resolved.Metrics.EmPixels), sizeof(double));
-    key += utf8;
+    std::string key = SizedTextKey(resolved, utf8);
     if (auto it = known.find(key); it != known.end()) return it->second;
     if (known.size() >= 4096) known.clear();
     cairo_matrix_t size;

@@ -322,9 +322,7 @@ TSize MeasureText(const TFont& font, std::string_view latin1) {
     // Measured once per face, size and text on each thread: Cairo's table of sized fonts is
     // one for the process, behind a lock, and symbols measure the same digits again and again.
     thread_local std::unordered_map<std::string, TSize> measured;
-    std::string key(reinterpret_cast<const char*>(&resolved.Face), sizeof resolved.Face);
-    key.append(reinterpret_cast<const char*>(&resolved.Metrics.EmPixels), sizeof(double));
-    key.append(latin1);
+    std::string key = SizedTextKey(resolved, latin1);
     if (auto it = measured.find(key); it != measured.end()) return it->second;
     if (measured.size() >= 4096) measured.clear();
     const TSize size = MeasureWithCairo(resolved, latin1);

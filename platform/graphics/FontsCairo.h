@@ -2,6 +2,9 @@
 // Inside the host layer only: the Cairo face of a font, for the Cairo backends.
 #include <cairo.h>
 
+#include <string>
+#include <string_view>
+
 #include "platform/graphics/Fonts.h"
 
 namespace barcd {
@@ -18,5 +21,14 @@ struct TCairoFont {
 TCairoFont ResolveCairoFont(const TFont& font);
 // Hinted, grayscale-antialiased options: crisp small digits on image surfaces.
 cairo_font_options_t* ImageFontOptions();
+
+// The key of a text set in a face at a size, for the per-thread caches of what it measures
+// and inks.
+inline std::string SizedTextKey(const TCairoFont& resolved, std::string_view text) {
+    std::string key(reinterpret_cast<const char*>(&resolved.Face), sizeof resolved.Face);
+    key.append(reinterpret_cast<const char*>(&resolved.Metrics.EmPixels), sizeof(double));
+    key.append(text);
+    return key;
+}
 
 }  // namespace barcd
