@@ -52,13 +52,12 @@ std::string NumberSvgSurfaces(const std::string& svg) {
     return out;
 }
 
-namespace {
-
-// Why a PNG of the crop area cannot be made; empty when it can.
 std::string PngSizeProblem(const TRect& crop) {
     std::string problem = ImageSizeProblem(crop.Width(), crop.Height());
     return problem.empty() ? problem : problem + " (lower --dpi, or write PDF or SVG)";
 }
+
+namespace {
 
 bool EncodeInto(const TDrawing& d, TOutputFormat format, TByteSink& out, const std::string& name,
                 std::string* error) {

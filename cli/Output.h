@@ -11,11 +11,13 @@ namespace barcd::cli {
 enum class TOutputFormat { Png, Svg, Pdf };
 
 std::optional<TOutputFormat> FormatOfPath(const std::string& path);
+// An SVG document with cairo's process-wide surface numbers replaced by its own, 1, 2, ...
+std::string NumberSvgSurfaces(const std::string& svg);
+// Why a PNG of the crop area cannot be made, with what to do instead; empty when it can.
+std::string PngSizeProblem(const TRect& crop);
 // The crop area of the drawing, at its resolution, on a page of the drawing's background
 // (a vector page left transparent when it asks so); false with a reason on failure, and no
 // file is left behind.
-// An SVG document with cairo's process-wide surface numbers replaced by its own, 1, 2, ...
-std::string NumberSvgSurfaces(const std::string& svg);
 bool WriteDrawing(const TDrawing& drawing, const std::string& path, TOutputFormat format,
                   std::string* error);
 // The same bytes into any sink (memory, for a host that keeps them).

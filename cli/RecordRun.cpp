@@ -579,10 +579,8 @@ private:
         d.FillBackground = !O.Look.Transparent;
         AddCaption(d, O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&data),
                    bc.GetBarColor());
-        if (check.Problem.empty() && Format == TOutputFormat::Png) {
-            const std::string tooLarge = ImageSizeProblem(d.Crop.Width(), d.Crop.Height());
-            if (!tooLarge.empty()) check.Problem = tooLarge + " (lower --dpi, or write PDF or SVG)";
-        }
+        if (check.Problem.empty() && Format == TOutputFormat::Png)
+            check.Problem = PngSizeProblem(d.Crop);
 
         if (!Batch) {
             if (check.Clean()) return {TOutcome::Clean, {}};
