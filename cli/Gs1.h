@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Error.h"
+
 namespace barcd::cli {
 
-class EGs1Error : public std::runtime_error {
+class EGs1Error : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EGs1Error(const std::string& message) : EError(TErrorKind::Usage, message) {}
 };
 
 // The text the EAN-128 component draws: identifiers and data run together without brackets

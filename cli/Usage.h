@@ -4,16 +4,18 @@
 // says why and exits with 1.
 #include <stdexcept>
 
+#include "platform/core/Error.h"
+
 namespace barcd::cli {
 
-class EUsage : public std::runtime_error {
+class EUsage : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EUsage(const std::string& message) : EError(TErrorKind::Usage, message) {}
 };
 
-class EFailed : public std::runtime_error {
+class EFailed : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EFailed(const std::string& message) : EError(TErrorKind::Failed, message) {}
 };
 
 }  // namespace barcd::cli

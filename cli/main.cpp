@@ -7,12 +7,8 @@
 
 #include "cli/Command.h"
 #include "cli/Usage.h"
-#include "platform/controls/Component.h"
-#include "platform/data/DatabaseError.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/core/Error.h"
 #include "platform/graphics/OutputFile.h"
-#include "platform/package/PackageError.h"
-#include "platform/streaming/ComponentFile.h"
 
 using namespace barcd;
 using namespace barcd::cli;
@@ -56,22 +52,13 @@ int main(int argc, char** argv) {
         for (auto& command : commands)
             if (command.App->parsed()) where += " " + command.App->get_name();
         return fail(std::string(e.what()) + " (see '" + where + " --help')", ExitUsage);
-    } catch (const EUsage& e) {
-        return fail(e.what(), ExitUsage);
-    } catch (const EPropertyError& e) {
-        return fail(e.what(), ExitUsage);
-    } catch (const EFailed& e) {
-        return fail(e.what(), ExitFailed);
-    } catch (const EDatabaseError& e) {
-        return fail(e.what(), ExitFailed);
-    } catch (const EFileError& e) {
-        return fail(e.what(), ExitFailed);
-    } catch (const EComponentError& e) {
-        return fail(e.what(), ExitFailed);
-    } catch (const EDeviceError& e) {
-        return fail(e.what(), ExitFailed);
-    } catch (const EPackageError& e) {
-        return fail(e.what(), ExitFailed);
+    } catch (const EError& e) {
+        // A value that cannot be used is the command line's fault; anything else failed the run.
+        const bool usage = e.Kind() == TErrorKind::Usage || e.Kind() == TErrorKind::Property;
+        return fail(e.what(), usage ? ExitUsage : ExitFailed);
+    } catch (const std::exception& e) {
+        // Out of memory, a system call that failed in a library: still one line, never terminate.
+        return fail(OneLine(std::string("internal error: ") + e.what()), ExitFailed);
     }
     return ExitUsage;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/core/Published.h"
 
@@ -18,9 +19,9 @@ enum TComponentStateFlag : unsigned { csLoading = 1u, csDesigning = 2u, csDestro
 using TComponentState = unsigned;  // a set of TComponentStateFlag bits
 
 // A component name that is not an identifier, or taken by another component of the owner.
-class EComponentError : public std::runtime_error {
+class EComponentError : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EComponentError(const std::string& message) : EError(TErrorKind::Component, message) {}
 };
 
 class TComponent : public TPersistent {

@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/core/Object.h"
 
 namespace barcd {
@@ -29,9 +30,9 @@ std::string_view PropertyKindName(TPropertyKind kind);
 using TPropertyValue = std::variant<bool, std::int64_t, double, std::string, TComponent*>;
 
 // A value that a property cannot take: wrong kind, out of range, or of the wrong class.
-class EPropertyError : public std::runtime_error {
+class EPropertyError : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EPropertyError(const std::string& message) : EError(TErrorKind::Property, message) {}
 };
 
 struct TPropertyInfo {

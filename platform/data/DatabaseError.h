@@ -4,13 +4,14 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Error.h"
 #include "platform/core/MessageText.h"
 
 namespace barcd {
 
-class EDatabaseError : public std::runtime_error {
+class EDatabaseError : public EError {
 public:
-    explicit EDatabaseError(const std::string& message) : std::runtime_error(OneLine(message)) {}
+    explicit EDatabaseError(const std::string& message) : EError(TErrorKind::Data, message) {}
 };
 
 }  // namespace barcd

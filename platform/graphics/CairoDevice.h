@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/Error.h"
 #include "platform/graphics/Device.h"
 #include "platform/graphics/OutputFile.h"
 
@@ -20,9 +21,9 @@ namespace barcd {
 
 struct TCairoFont;
 
-class EDeviceError : public std::runtime_error {
+class EDeviceError : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EDeviceError(const std::string& message) : EError(TErrorKind::Device, message) {}
 };
 
 // An image side may be at most this many pixels (Cairo's own limit) ...

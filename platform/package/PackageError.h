@@ -1,12 +1,14 @@
 #pragma once
 #include <stdexcept>
 
+#include "platform/core/Error.h"
+
 namespace barcd {
 
 // A package that cannot be loaded, unloaded or read: one line naming the file and why.
-class EPackageError : public std::runtime_error {
+class EPackageError : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EPackageError(const std::string& message) : EError(TErrorKind::Package, message) {}
 };
 
 }  // namespace barcd

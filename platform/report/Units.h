@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Error.h"
+
 namespace barcd {
 
 enum class TQRUnit { MM, Inches };
@@ -21,9 +23,9 @@ constexpr long double UnitsToInches(long double value, TQRUnit units) {
 }
 
 // A report that cannot be laid out or printed: one line saying which report and why.
-class EReportError : public std::runtime_error {
+class EReportError : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EReportError(const std::string& message) : EError(TErrorKind::Report, message) {}
 };
 
 }  // namespace barcd

@@ -23,14 +23,15 @@
 #include <string_view>
 
 #include "platform/controls/Component.h"
+#include "platform/core/Error.h"
 #include "platform/core/MessageText.h"
 
 namespace barcd {
 
 // One line (control characters from keys, names and paths are shown escaped).
-class EFileError : public std::runtime_error {
+class EFileError : public EError {
 public:
-    explicit EFileError(const std::string& message) : std::runtime_error(OneLine(message)) {}
+    explicit EFileError(const std::string& message) : EError(TErrorKind::File, message) {}
 };
 
 inline constexpr std::string_view FormFileKind = "form";

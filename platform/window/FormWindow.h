@@ -7,13 +7,15 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/Error.h"
+
 namespace barcd {
 
 class TForm;
 
-class EWindowError : public std::runtime_error {
+class EWindowError : public EError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EWindowError(const std::string& message) : EError(TErrorKind::Window, message) {}
 };
 
 class TFormWindow {
