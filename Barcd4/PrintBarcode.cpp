@@ -53,24 +53,26 @@ TDrawArea& TPrintBarcode::DrawArea() {
 
 TCanvas* TPrintBarcode::PrinterCanvas() { return &Printer().GetCanvas(); }
 
+// While its file is read the control only stores what it is given: a redraw would size it to
+// a symbol of half-read properties. The form paints it once the file is read whole.
 void TPrintBarcode::Redraw() { DrawBarCode(this, 0); }
 
 void TPrintBarcode::SetText(const std::string& Value) {
     std::string text = Value.substr(0, Value.find('\0'));
     if (text.size() > MaxTextLength) text.resize(MaxTextLength);
     SetTextBuf(text.c_str());
-    if (GetParent() && GetVisible()) Redraw();
+    if (!IsLoading() && GetParent() && GetVisible()) Redraw();
 }
 
 void TPrintBarcode::SetBarCodeType(TBarCodeType Value) {
     BarCodeType = Value;
     if (IsPostNetType(Value)) AutoSizing = true;
-    if (GetVisible()) Redraw();
+    if (!IsLoading() && GetVisible()) Redraw();
 }
 
 void TPrintBarcode::SetBarColor(TColor Value) {
     BarColor = Value;
-    if (GetVisible()) Redraw();
+    if (!IsLoading() && GetVisible()) Redraw();
 }
 
 void TPrintBarcode::SetMagnification(double Value) {

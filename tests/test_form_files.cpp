@@ -1,5 +1,6 @@
 // Form files: published properties written in declaration order and read back through the
-// setters, references by name, Loaded, data sets opened last, and bad files refused whole.
+// setters, drawing nothing while loading, references by name, data sets opened before Loaded,
+// and bad files refused whole.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,7 +142,7 @@ TEST_F(FormFileTest, PropertiesAreSetInDeclarationOrderWhateverTheFileSays) {
               240);
 }
 
-TEST_F(FormFileTest, ReferencesResolveWhateverTheirOrderAndDataSetsOpenLast) {
+TEST_F(FormFileTest, ReferencesResolveWhateverTheirOrderAndDataSetsOpenBeforeLoaded) {
     const std::string dir = TempDir("form-refs");
     const std::string db = MakeSampleDatabase(dir);
     // The control and its data source come before what they refer to.
@@ -156,10 +157,55 @@ TEST_F(FormFileTest, ReferencesResolveWhateverTheirOrderAndDataSetsOpenLast) {
     auto* query = static_cast<TSQLiteQuery*>(form->FindComponent("Products"));
     ASSERT_TRUE(query->GetActive());
     EXPECT_EQ(query->GetDatabaseName(), db);  // relative to the file's folder
-    // Bound and opened after everything was loaded: the control shows the padded value.
+    // Bound and opened once everything was read: the control shows the padded value.
     EXPECT_EQ(static_cast<TPrintBarcode*>(form->FindComponent("Code"))->GetText(), "000424365350");
     // Written back beside the database, the name is relative again.
     EXPECT_NE(Write(*form, dir).find("\"DatabaseName\": \"sample.db\""), std::string::npos);
+}
+
+// While a file is read its controls store and draw nothing: a Code 128 control, which sizes
+// itself to its symbol when drawn on its own canvas, keeps the bounds the file holds, also
+// when its text comes from a data set the file opens, and is written back with them. Shown,
+// it sizes itself as a control made in code does.
+TEST_F(FormFileTest, ReadingAFileDrawsNothingAndTheShownFormSizesItsControlsAsBefore) {
+    const std::string dir = TempDir("form-loading");
+    MakeSampleDatabase(dir);
+    const std::string control = R"({"class": "TPrintBarcode", "name": "Code", "properties": {
+        "Left": 10, "Top": 10, "Width": 150, "Height": 80, "Text": "HELLO 128",
+        "BarCodeType": "Code128")";
+    const std::string data = R"(
+        {"class": "TSQLiteQuery", "name": "Products",
+         "properties": {"Active": true, "DatabaseName": "sample.db",
+                        "SQL": "SELECT code FROM products WHERE id = 6"}},
+        {"class": "TDataSource", "name": "Source", "properties": {"DataSet": "Products"}},)";
+    const std::string files[] = {
+        FormWith(control + "}}", R"("Width": 800)"),
+        FormWith(data + control + R"(, "DataField": "code", "DataSource": "Source"}})",
+                 R"("Width": 800)"),
+    };
+    for (const std::string& file : files) {
+        auto form = Read(file, dir);
+        auto* read = static_cast<TPrintBarcode*>(form->FindComponent("Code"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->BoundsRect(), (TRect{10, 10, 160, 90})) << file;
+        EXPECT_FALSE(read->IsLoading());
+        EXPECT_TRUE(form->NeedsPaint());
+        const std::string written = Write(*form, dir);
+        EXPECT_NE(written.find("\"Width\": 150,"), std::string::npos) << written;
+        EXPECT_NE(written.find("\"Height\": 80,"), std::string::npos) << written;
+
+        TForm made(nullptr);
+        made.SetBounds(0, 0, 800, 480);
+        auto* code = new TPrintBarcode(&made);
+        code->SetParent(&made);
+        code->SetBounds(10, 10, 150, 80);
+        code->SetBarCodeType(TBarCodeType::Code128);
+        code->SetText(read->GetText());
+        made.PaintSettled();
+        form->PaintSettled();
+        EXPECT_NE(read->GetWidth(), 150);
+        EXPECT_EQ(read->BoundsRect(), code->BoundsRect()) << read->GetText();
+    }
 }
 
 TEST_F(FormFileTest, ABadFileGivesOneErrorWithItsPlaceAndLeavesNothing) {
@@ -262,6 +308,11 @@ TEST(BarcdFormTest, TheExampleFormShowsTheSecondProductAndBothDecodersReadIt) {
 
     r = RunBarcd("form " + root + "/examples/label-form.json --save " + root + "/examples/copy.json");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    // Saved without being shown, the controls keep the bounds the file gave them.
+    std::ifstream copy(root + "/examples/copy.json");
+    const std::string copied((std::istreambuf_iterator<char>(copy)), {});
+    EXPECT_NE(copied.find("\"Width\": 160,\n          \"Height\": 80,"), std::string::npos)
+        << copied;
     r = RunBarcd("form " + root + "/examples/copy.json --record 240 -o " + root + "/g.png");
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     r = RunBarcd("form " + root + "/examples/copy.json --record 241 -o " + root + "/h.png");

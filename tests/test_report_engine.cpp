@@ -445,6 +445,34 @@ TEST_F(ReportEngineTest, AReportFileRoundTripsByteForByte) {
     EXPECT_EQ(read.GetDataSet(), read.FindComponent("Items"));
 }
 
+// A report file's active query is open before Loaded runs, so the elements bound to it find
+// their fields on reading, before any Prepare; a name the query lacks finds none.
+TEST_F(ReportEngineTest, ElementsOfAReportFileFindTheirFieldsOnReading) {
+    MakeDatabase(Dir, "p.db", "CREATE TABLE p (id INTEGER PRIMARY KEY, code TEXT);"
+                              "INSERT INTO p VALUES (1, '400638133393');");
+    const std::string text = R"({"barcd": "report", "version": 1, "object": {
+        "class": "TQuickRep", "name": "R", "properties": {"DataSet": "Items"}, "children": [
+        {"class": "TSQLiteQuery", "name": "Items", "properties": {
+            "DatabaseName": "p.db", "SQL": "SELECT id, code FROM p", "Active": true}},
+        {"class": "TQRBand", "name": "Detail", "properties": {"BandType": "rbDetail"},
+         "children": [
+            {"class": "TQRBarcode", "name": "Code",
+             "properties": {"DataField": "CODE", "DataSet": "Items"}},
+            {"class": "TQRBarcode", "name": "Misspelled",
+             "properties": {"DataField": "kode", "DataSet": "Items"}},
+            {"class": "TQRDBText", "name": "Id",
+             "properties": {"DataField": "id", "DataSet": "Items"}}]}]}})";
+    auto root = ReadComponentText(text, "r.json", Dir, ReportFileKind, TQuickRep::ClassInfo());
+    auto* code = static_cast<TQRBarcode*>(root->FindComponent("Code"));
+    ASSERT_NE(code->GetBoundField(), nullptr);
+    EXPECT_EQ(code->GetBoundField()->GetFieldName(), "code");
+    EXPECT_EQ(code->GetBoundField()->GetAsString(), "400638133393");
+    EXPECT_EQ(static_cast<TQRBarcode*>(root->FindComponent("Misspelled"))->GetBoundField(), nullptr);
+    auto* id = static_cast<TQRDBText*>(root->FindComponent("Id"));
+    ASSERT_NE(id->GetField(), nullptr);
+    EXPECT_EQ(id->GetField()->GetFieldName(), "id");
+}
+
 TEST_F(ReportEngineTest, BadReportFilesSayWhereAndWhy) {
     const std::string head =
         R"({"barcd": "report", "version": 1, "object": {"class": "TQuickRep", "name": "R",)";

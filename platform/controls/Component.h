@@ -46,7 +46,9 @@ public:
     bool IsDestroying() const { return State & csDestroying; }
     // Design mode for this component and everything it owns.
     void SetDesigning(bool value);
-    // Called by the streaming before its properties are read, and Loaded once all are.
+    // Called by the streaming before its properties are read, and Loaded once the whole file
+    // is read and its data sets are open. While loading, setters store what they are given
+    // and draw nothing.
     void Loading() { State |= csLoading; }
     virtual void Loaded();
 

@@ -37,6 +37,11 @@ void TControl::SetParentComponent(TComponent* parent) {
     SetParent(window);
 }
 
+void TControl::Loaded() {
+    TComponent::Loaded();
+    Invalidate();
+}
+
 void TControl::SetBounds(int ALeft, int ATop, int AWidth, int AHeight) {
     if (ALeft == Left && ATop == Top && AWidth == Width && AHeight == Height) return;
     Invalidate();

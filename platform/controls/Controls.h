@@ -46,6 +46,8 @@ public:
     virtual void SetParent(TWinControl* value);
     TComponent* GetParentComponent() const override;
     void SetParentComponent(TComponent* parent) override;
+    // What the control held back while its file was read is painted with the form's next paint.
+    void Loaded() override;
 
     int GetLeft() const { return Left; }
     int GetTop() const { return Top; }

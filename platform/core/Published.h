@@ -50,7 +50,8 @@ struct TPropertyInfo {
     bool IsFileName = false;
     // A component's 8-bit Latin-1 text (files carry UTF-8); other strings are UTF-8.
     bool IsLatin1Text = false;
-    // Set only once every component of a file is loaded (a data set's Active).
+    // Set only once the whole file is read and its references resolved, before Loaded runs
+    // (a data set's Active, so that Loaded finds the fields).
     bool AfterLoaded = false;
 
     TPropertyValue Get(const TObject& instance) const;
@@ -224,7 +225,7 @@ TPropertyInfo FileNameProperty(std::string_view name) {
     return p;
 }
 
-// Any property, set only once every component of its file is loaded.
+// Any property, set only once the whole of its file is read (before Loaded).
 inline TPropertyInfo AfterLoaded(TPropertyInfo p) {
     p.AfterLoaded = true;
     return p;

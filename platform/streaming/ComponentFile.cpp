@@ -337,9 +337,11 @@ std::unique_ptr<TComponent> TReader::Read(const json& doc, std::string_view kind
             if (!found) Fail(r.Pointer, "no component named \"" + target + "\" in the file");
             Apply(*r.Property, *r.Instance, found, r.Pointer);
         }
-        for (TComponent* c : InFileOrder) c->Loaded();
+        // Data sets open before Loaded, so that Loaded finds their fields; the controls
+        // are still loading and take the data without drawing.
         for (const TPending& d : Deferred)
             Apply(*d.Property, *d.Instance, Convert(*d.Property, *d.Value, d.Pointer), d.Pointer);
+        for (TComponent* c : InFileOrder) c->Loaded();
     } catch (...) {
         root.reset();  // frees everything made so far
         throw;

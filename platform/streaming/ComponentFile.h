@@ -14,9 +14,11 @@
 //
 // Reading creates each component by its registered class name with its defaults, places it
 // on its parent, sets the stored properties through their setters in declaration order,
-// resolves references by name once the whole file is read, calls Loaded on every component
-// in file order, and last sets what waits for that (a data set's Active). A bad file gives
-// one EFileError naming the file and the JSON pointer of the place, and leaves nothing.
+// resolves references by name once the whole file is read, then sets what waits for the
+// whole file (a data set's Active) and last calls Loaded on every component in file order.
+// Until then every component is loading (csLoading): its setters store and draw nothing, so
+// no control sizes itself before the file is read. A bad file gives one EFileError naming
+// the file and the JSON pointer of the place, and leaves nothing.
 #include <memory>
 #include <stdexcept>
 #include <string>
