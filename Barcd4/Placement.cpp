@@ -7,9 +7,11 @@
 
 namespace barcd {
 
-TPaintBox* TempPaintBox = nullptr;
+TPaintBox* Barcd4::TempPaintBox = nullptr;
 
 namespace {
+
+using Barcd4::TempPaintBox;
 
 // The left and top zones are 3 pixels deep, the right and bottom ones 6.
 bool NearLeft(int X) { return X < 3; }

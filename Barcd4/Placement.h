@@ -3,11 +3,12 @@
 // on. The handlers themselves are TPrintBarcode's (Placement.cpp).
 #include "platform/controls/Controls.h"
 
-namespace barcd {
+namespace barcd::Barcd4 {
 
-// The overlay of the drag in progress, one for all TPrintBarcode controls: a paint box over
-// the whole of the dragged control's parent, made by MouseDown and freed by MouseUp. It is
-// nullptr whenever no overlay exists (it forgets itself when freed, by whoever frees it).
+// The unit's variable, exported by the package under the unit's name: the overlay of the drag
+// in progress, one for all TPrintBarcode controls, a paint box over the whole of the dragged
+// control's parent, made by MouseDown and freed by MouseUp. It is nullptr whenever no
+// overlay exists (it forgets itself when freed, by whoever frees it).
 extern TPaintBox* TempPaintBox;
 
-}  // namespace barcd
+}  // namespace barcd::Barcd4

@@ -5,6 +5,8 @@
 
 namespace barcd::Barqr4 {
 
+TPaintBox* TempPaintBox = nullptr;
+
 void Register() { RegisterComponents("QReport", {&TQRBarcode::ClassInfo()}); }
 
 }  // namespace barcd::Barqr4

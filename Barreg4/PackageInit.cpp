@@ -4,6 +4,7 @@
 // registers nothing and does nothing else: registering is the registration routines' work.
 #include <atomic>
 
+#include "Barcd4/Placement.h"
 #include "Barcd4/Register.h"
 #include "Barqr4/Register.h"
 #include "Barreg4/Barreg4.h"
@@ -26,6 +27,14 @@ const TPackageUnitEntry Units[] = {
     {"Barreg4", BARCD_UNIT_EXPLICIT, &Barreg4::Register},
 };
 
+// The units' variables, exported under their (C++) names: TempPaintBox of each component unit.
+const TPackageVariableEntry Variables[] = {
+    {"Barcd4", "TempPaintBox", "TPaintBox*", "_ZN5barcd6Barcd412TempPaintBoxE",
+     &Barcd4::TempPaintBox},
+    {"Barqr4", "TempPaintBox", "TPaintBox*", "_ZN5barcd6Barqr412TempPaintBoxE",
+     &Barqr4::TempPaintBox},
+};
+
 // vcl40: the class library (barcd_graphics, barcd_platform: canvases, controls, forms, the
 // printer); Vcldb40: its data access (barcd_data); Qrpt40: the report pack (barcd_report).
 const char* const Requires[] = {"vcl40", "Vcldb40", "Qrpt40"};
@@ -40,6 +49,8 @@ constinit const TPackageInfoTable Info = {
     sizeof Requires / sizeof Requires[0],
     PackageResources,
     sizeof PackageResources / sizeof PackageResources[0],
+    Variables,
+    sizeof Variables / sizeof Variables[0],
 };
 
 // How many times a host started the module and has not stopped it yet.

@@ -141,6 +141,10 @@ struct TPackageRun {
             j["resources"] = nlohmann::ordered_json::array();
             for (const TPackageResource& r : p.GetResources())
                 j["resources"].push_back({{"type", r.Type}, {"name", r.Name}, {"size", r.Data.size()}});
+            j["variables"] = nlohmann::ordered_json::array();
+            for (const TPackageVariable& v : p.GetVariables())
+                j["variables"].push_back(
+                    {{"unit", v.Unit}, {"name", v.Name}, {"type", v.Type}, {"symbol", v.Symbol}});
             j["bitmaps"] = nlohmann::ordered_json::array();
             for (const auto& [name, b] : bitmaps)
                 j["bitmaps"].push_back({{"name", name},
@@ -179,7 +183,7 @@ struct TPackageRun {
             } else {
                 std::cout << "Version:     none\n";
             }
-            std::vector<std::string> units, required, resources, palette;
+            std::vector<std::string> units, required, resources, variables, palette;
             for (const TPackageUnit& u : p.GetUnits()) units.push_back(UnitText(u));
             for (const std::string& r : p.GetRequires()) {
                 const std::string what = StandsFor(r);
@@ -194,6 +198,9 @@ struct TPackageRun {
                                 std::to_string(b.BitCount) + " bits per pixel";
                 resources.push_back(line);
             }
+            for (const TPackageVariable& v : p.GetVariables())
+                variables.push_back(v.Unit + "." + v.Name + ": " + v.Type + ", exported as " +
+                                    v.Symbol);
             for (const TPalettePage& page : pages) {
                 std::string line = page.Name + ":";
                 for (const TClassInfo* c : page.Classes) line += " " + std::string(c->ClassName);
@@ -202,6 +209,7 @@ struct TPackageRun {
             list("Units:       ", units);
             list("Requires:    ", required);
             list("Resources:   ", resources);
+            list("Variables:   ", variables);
             list("Palette:     ", palette);
         }
 
@@ -231,7 +239,8 @@ TCommand AddPackageCommand(CLI::App& app) {
     auto run = std::make_shared<TPackageRun>();
     CLI::App* c = app.add_subcommand(
         "package", "Load a package as a development environment does and show what it holds: "
-                   "description, version, units, required packages, resources, palette pages");
+                   "description, version, units, required packages, resources, exported variables, "
+                   "palette pages");
     c->add_option("file", run->File, "The package (default: the one barcd is built with)");
     c->add_flag("--json", run->Json, "Print the same as JSON");
     c->add_option("--bitmap", run->Bitmap, "Write the palette bitmap, enlarged, to this PNG");

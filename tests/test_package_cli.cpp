@@ -46,6 +46,10 @@ TEST(BarcdPackageTest, ShowsTheDescriptionVersionUnitsRequiresAndPalettePages) {
              std::string("Requires:    vcl40 ("),
              std::string("             BITMAP TPRINTBARCODE, 392 bytes: 24 x 24, 16 colours, 4 bits "
                          "per pixel\n"),
+             std::string("Variables:   Barcd4.TempPaintBox: TPaintBox*, exported as "
+                         "_ZN5barcd6Barcd412TempPaintBoxE\n"
+                         "             Barqr4.TempPaintBox: TPaintBox*, exported as "
+                         "_ZN5barcd6Barqr412TempPaintBoxE\n"),
              std::string("Palette:     Additional: TPrintBarcode\n"
                          "             QReport: TQRBarcode\n"
                          "             Data Access: TPrintBarcode\n"),
@@ -75,6 +79,11 @@ TEST(BarcdPackageTest, JsonSaysTheSameForPrograms) {
     std::vector<std::string> requires_;
     for (const auto& p : j["requires"]) requires_.push_back(p["name"]);
     EXPECT_EQ(requires_, (std::vector<std::string>{"vcl40", "Vcldb40", "Qrpt40"}));
+    EXPECT_EQ(j["variables"], nlohmann::json::parse(R"([
+        {"unit": "Barcd4", "name": "TempPaintBox", "type": "TPaintBox*",
+         "symbol": "_ZN5barcd6Barcd412TempPaintBoxE"},
+        {"unit": "Barqr4", "name": "TempPaintBox", "type": "TPaintBox*",
+         "symbol": "_ZN5barcd6Barqr412TempPaintBoxE"}])"));
     EXPECT_EQ(j["bitmaps"][0]["name"], "TPRINTBARCODE");
     EXPECT_EQ(j["bitmaps"][0]["colours"], 16);
     EXPECT_EQ(j["bitmaps"][0]["bitsPerPixel"], 4);
@@ -123,7 +132,7 @@ TEST(BarcdPackageTest, AFileThatIsNoPackageIsRefusedWithItsReason) {
                                  ": not a package: it exports no Initialize, Finalize and "
                                  "GetPackageInfoTable"},
         {Fake("wrong_version"),
-         Fake("wrong_version") + ": its package information is version 2; this host reads version 1"},
+         Fake("wrong_version") + ": its package information is version 3; this host reads versions 1 to 2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);

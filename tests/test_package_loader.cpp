@@ -9,8 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include <dlfcn.h>
+
+#include "Barcd4/Placement.h"
 #include "Barcd4/PrintBarcode.h"
 #include "Barqr4/QRBarcode.h"
+#include "Barqr4/Register.h"
 #include "platform/controls/Controls.h"
 #include "platform/package/Package.h"
 #include "platform/streaming/ComponentFile.h"
@@ -189,7 +193,7 @@ TEST(PackageLoader, RefusesFilesThatAreNoPackageSayingWhy) {
                                  ": not a package: it exports no Initialize, Finalize and "
                                  "GetPackageInfoTable"},
         {Fake("wrong_version"),
-         Fake("wrong_version") + ": its package information is version 2; this host reads version 1"},
+         Fake("wrong_version") + ": its package information is version 3; this host reads versions 1 to 2"},
         {Fake("unknown_require"),
          Fake("unknown_require") + ": needs the package Imaginary50, which this host does not provide"},
         {Fake("failed_start"), Fake("failed_start") + ": its start-up failed (Initialize returned 3)"},
@@ -213,6 +217,45 @@ TEST(PackageLoader, RefusesFilesThatAreNoPackageSayingWhy) {
 
 // A package's resource list may be as long as the loader's bound and no longer (that one is in
 // the refusals above).
+// The units' variables are exported by name: TempPaintBox of Barcd4 and of Barqr4, each found
+// by its unit and name and by the symbol it is exported under, and each the variable the
+// program linked with the package sees.
+TEST(PackageLoader, EachComponentUnitExportsItsOwnTempPaintBoxByName) {
+    TPackagePtr package(&LoadPackage(BARCD_PACKAGE, false));
+    const std::vector<TPackageVariable>& variables = package->GetVariables();
+    ASSERT_EQ(variables.size(), 2u);
+    const std::pair<const char*, TPaintBox**> units[] = {{"Barcd4", &Barcd4::TempPaintBox},
+                                                         {"Barqr4", &Barqr4::TempPaintBox}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& [unit, linked] = units[i];
+        EXPECT_EQ(variables[i].Unit, unit);
+        EXPECT_EQ(variables[i].Name, "TempPaintBox");
+        EXPECT_EQ(variables[i].Type, "TPaintBox*");
+        EXPECT_EQ(FindPackageVariable(*package, unit, "tempPaintBox"), linked) << unit;
+        EXPECT_EQ(dlsym(RTLD_DEFAULT, variables[i].Symbol.c_str()), linked) << variables[i].Symbol;
+    }
+    EXPECT_NE(static_cast<void*>(&Barcd4::TempPaintBox), static_cast<void*>(&Barqr4::TempPaintBox));
+    EXPECT_EQ(FindPackageVariable(*package, "Barreg4", "TempPaintBox"), nullptr);
+    EXPECT_EQ(FindPackageVariable(*package, "Barcd4", "SomethingElse"), nullptr);
+}
+
+// In a host that links no package the variables found by name are the ones the package's code
+// uses: a drag of a TPrintBarcode made by name sets Barcd4's overlay and clears it on release;
+// Barqr4's, whose element is not placed with the mouse, stays nullptr.
+TEST(PackageLoader, AHostFindsTheOverlayVariablesByNameAndSeesTheDrag) {
+    const std::string dir = TempDir("package_host_variables");
+    const std::string a = CopyOfPackage(dir, "a.so");
+    const TCommandResult r = RunCommand(ShellQuote(BARCD_PACKAGE_HOST) + " load " + a +
+                                        " drag TPrintBarcode unload " + a);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Out, "loaded " + a + "\n"
+                     "Barcd4.TempPaintBox during the drag: set\n"
+                     "Barqr4.TempPaintBox during the drag: nullptr\n"
+                     "Barcd4.TempPaintBox after it: nullptr\n"
+                     "Barqr4.TempPaintBox after it: nullptr\n"
+                     "unloaded " + a + "\n");
+}
+
 TEST(PackageLoader, AsManyResourcesAsTheBoundAllowsAreTaken) {
     TPackagePtr package(&LoadPackage(Fake("resources_at_limit")));
     EXPECT_EQ(package->GetResources().size(), 4096u);

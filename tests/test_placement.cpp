@@ -202,7 +202,7 @@ TEST_F(PlacementTest, EdgeKeepsItsPlaceWhenThePointerReturnsToThePressColumnOrRo
 TEST_F(PlacementTest, EventsFireBeforeTheDragLogicAndTheMouseUpAfterTheNewBounds) {
     std::vector<std::string> log;
     Bc->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) {
-        log.push_back(std::string("down, overlay ") + (TempPaintBox ? "made" : "not yet made"));
+        log.push_back(std::string("down, overlay ") + (Barcd4::TempPaintBox ? "made" : "not yet made"));
     };
     Bc->OnMouseMove = [&](TObject*, TShiftState, int, int) {
         log.push_back("move, cursor " + std::to_string(Bc->GetCursor()) + ", band " +
@@ -210,7 +210,7 @@ TEST_F(PlacementTest, EventsFireBeforeTheDragLogicAndTheMouseUpAfterTheNewBounds
     };
     Bc->OnMouseUp = [&](TObject*, TMouseButton, TShiftState, int, int) {
         log.push_back("up, width " + std::to_string(Bc->GetWidth()) + ", overlay " +
-                      (TempPaintBox ? "alive" : "freed"));
+                      (Barcd4::TempPaintBox ? "alive" : "freed"));
     };
     Hover(50, 25);
     Hover(94, 25);
@@ -230,18 +230,18 @@ TEST_F(PlacementTest, EventsFireBeforeTheDragLogicAndTheMouseUpAfterTheNewBounds
 
 TEST_F(PlacementTest, PressLaysAPaintBoxOverTheWholeParent) {
     Press(50, 25);
-    ASSERT_NE(TempPaintBox, nullptr);
-    EXPECT_EQ(TempPaintBox->GetOwner(), &Form);
-    EXPECT_EQ(TempPaintBox->GetParent(), &Form);
-    EXPECT_EQ(Form.GetControls().back(), TempPaintBox) << "on top of everything";
-    EXPECT_EQ(TempPaintBox->BoundsRect(), (TRect{0, 0, 299, 199}));
-    EXPECT_EQ(TempPaintBox->GetCanvas().Brush.Style, TBrushStyle::bsClear);
+    ASSERT_NE(Barcd4::TempPaintBox, nullptr);
+    EXPECT_EQ(Barcd4::TempPaintBox->GetOwner(), &Form);
+    EXPECT_EQ(Barcd4::TempPaintBox->GetParent(), &Form);
+    EXPECT_EQ(Form.GetControls().back(), Barcd4::TempPaintBox) << "on top of everything";
+    EXPECT_EQ(Barcd4::TempPaintBox->BoundsRect(), (TRect{0, 0, 299, 199}));
+    EXPECT_EQ(Barcd4::TempPaintBox->GetCanvas().Brush.Style, TBrushStyle::bsClear);
 
     // It paints nothing of its own: a repaint during the drag shows just the form.
     Form.PaintIfInvalid();
     ExpectCleanPaint({10, 20, 110, 70});
     Release(50, 25);
-    EXPECT_EQ(TempPaintBox, nullptr);
+    EXPECT_EQ(Barcd4::TempPaintBox, nullptr);
 }
 
 TEST_F(PlacementTest, RubberBandIsDrawnTwoPixelsWideAndTheLastOneOverpainted) {
@@ -275,7 +275,7 @@ TEST_F(PlacementTest, ReleaseFreesTheOverlayAndTheRepaintClearsTheBands) {
     Move(124, 25);
     Move(134, 25);
     Release(134, 25);
-    EXPECT_EQ(TempPaintBox, nullptr);
+    EXPECT_EQ(Barcd4::TempPaintBox, nullptr);
     EXPECT_EQ(Form.GetControls(), std::vector<TControl*>{Bc});
     EXPECT_EQ(Form.GetComponents(), std::vector<TComponent*>{Bc});
     EXPECT_TRUE(Form.NeedsPaint());
@@ -320,12 +320,12 @@ TEST_F(PlacementTest, SecondPressDuringADragReplacesTheOverlay) {
     Press(124, 25, Right);
     EXPECT_EQ(Form.GetComponents().size(), 2u) << "the barcode and one overlay";
     EXPECT_EQ(Form.GetControls().size(), 2u);
-    EXPECT_EQ(Form.GetControls().back(), TempPaintBox);
+    EXPECT_EQ(Form.GetControls().back(), Barcd4::TempPaintBox);
     Move(134, 25);
     ExpectOnlyBand({10, 20, 120, 70}, {10, 20, 110, 70});
     Release(134, 25, Right);
     EXPECT_EQ(Bc->BoundsRect(), (TRect{10, 20, 120, 70}));
-    EXPECT_EQ(TempPaintBox, nullptr);
+    EXPECT_EQ(Barcd4::TempPaintBox, nullptr);
     EXPECT_EQ(Form.GetCaptureControl(), Bc) << "the left button is still held";
     Release(134, 25);
     EXPECT_EQ(Bc->BoundsRect(), (TRect{10, 20, 120, 70}));
@@ -336,8 +336,8 @@ TEST_F(PlacementTest, SecondPressDuringADragReplacesTheOverlay) {
 TEST_F(PlacementTest, MovesAndTheReleaseOutsideTheControlStillReachIt) {
     int overlayMoves = 0;
     Press(50, 25);
-    TempPaintBox->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++overlayMoves; };
-    EXPECT_EQ(Form.ControlAt(200, 150), TempPaintBox) << "the overlay covers the form";
+    Barcd4::TempPaintBox->OnMouseMove = [&](TObject*, TShiftState, int, int) { ++overlayMoves; };
+    EXPECT_EQ(Form.ControlAt(200, 150), Barcd4::TempPaintBox) << "the overlay covers the form";
     Move(190, 130);
     Move(-15, -30);  // form (-5, -10): off the form altogether
     Release(-15, -30);
@@ -368,10 +368,10 @@ TEST_F(PlacementTest, ControlOnAPanelDragsInThePanelsCoordinates) {
     Bc->SetParent(panel);
     Bc->SetBounds(10, 20, 100, 50);  // at (50, 50) on the form
     Form.MouseDownAt(Left, ssLeft, 50 + 94, 50 + 25);
-    ASSERT_NE(TempPaintBox, nullptr);
-    EXPECT_EQ(TempPaintBox->GetOwner(), panel);
-    EXPECT_EQ(TempPaintBox->GetParent(), panel);
-    EXPECT_EQ(TempPaintBox->BoundsRect(), (TRect{0, 0, 199, 149}));
+    ASSERT_NE(Barcd4::TempPaintBox, nullptr);
+    EXPECT_EQ(Barcd4::TempPaintBox->GetOwner(), panel);
+    EXPECT_EQ(Barcd4::TempPaintBox->GetParent(), panel);
+    EXPECT_EQ(Barcd4::TempPaintBox->BoundsRect(), (TRect{0, 0, 199, 149}));
     Form.MouseMoveAt(ssLeft, 50 + 124, 50 + 25);
     EXPECT_EQ(Image().PixelAt(40 + 140, 30 + 45), BarcodeColor) << "the band at the panel's place";
     EXPECT_EQ(Image().PixelAt(40 + 141, 30 + 45), FormColor);
@@ -384,7 +384,7 @@ TEST(PlacementWithoutParentTest, ControlWithoutAParentMovesWithoutAnOverlay) {
     TPrintBarcode bc(nullptr);
     bc.SetBounds(10, 20, 100, 50);
     bc.MouseDown(Left, ssLeft, 94, 25);
-    EXPECT_EQ(TempPaintBox, nullptr);
+    EXPECT_EQ(Barcd4::TempPaintBox, nullptr);
     bc.MouseMove(ssLeft, 124, 25);
     bc.MouseUp(Left, 0, 124, 25);
     EXPECT_EQ(bc.BoundsRect(), (TRect{10, 20, 140, 70}));

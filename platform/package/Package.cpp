@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -21,6 +22,9 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t MaxUnits = 1024;
 constexpr std::uint32_t MaxRequires = 256;
 constexpr std::uint32_t MaxResources = 4096;
+constexpr std::uint32_t MaxVariables = 4096;
+// A version 1 table ends before the variables.
+constexpr std::size_t Version1TableSize = offsetof(TPackageInfoTable, Variables);
 
 // vcl40 is the class library: graphics, controls, forms, the printer; Vcldb40 its data
 // access; Qrpt40 the report pack.
@@ -74,13 +78,14 @@ void ReadTable(const TPackageInfoTable* t, const std::string& fileName,
         return EPackageError(fileName + ": malformed package information: " + why);
     };
     if (!t) throw bad("GetPackageInfoTable gave none");
-    if (t->Version != BARCD_PACKAGE_INFO_VERSION)
+    if (t->Version < 1 || t->Version > BARCD_PACKAGE_INFO_VERSION)
         throw EPackageError(fileName + ": its package information is version " +
-                            std::to_string(t->Version) + "; this host reads version " +
+                            std::to_string(t->Version) + "; this host reads versions 1 to " +
                             std::to_string(BARCD_PACKAGE_INFO_VERSION));
-    if (t->Size < sizeof(TPackageInfoTable))
+    const std::size_t size = t->Version == 1 ? Version1TableSize : sizeof(TPackageInfoTable);
+    if (t->Size < size)
         throw bad("the table is " + std::to_string(t->Size) + " bytes, not " +
-                  std::to_string(sizeof(TPackageInfoTable)));
+                  std::to_string(size));
     if (t->UnitCount > MaxUnits || (t->UnitCount && !t->Units)) throw bad("no unit list");
     if (t->RequireCount > MaxRequires || (t->RequireCount && !t->Requires))
         throw bad("no list of required packages");
@@ -104,6 +109,29 @@ void ReadTable(const TPackageInfoTable* t, const std::string& fileName,
             throw bad("resource " + std::to_string(i + 1) + " has no type, name or bytes");
         resources.push_back({r.Type, r.Name, {r.Data, r.Size}});
     }
+}
+
+// The unit variables of a version 2 table, each checked to be exported under its symbol.
+std::vector<TPackageVariable> ReadVariables(const TPackageInfoTable* t, void* handle,
+                                            const std::string& fileName) {
+    std::vector<TPackageVariable> variables;
+    if (t->Version < 2) return variables;
+    auto bad = [&](const std::string& why) {
+        return EPackageError(fileName + ": malformed package information: " + why);
+    };
+    if (t->VariableCount > MaxVariables || (t->VariableCount && !t->Variables))
+        throw bad("no variable list");
+    for (std::uint32_t i = 0; i < t->VariableCount; ++i) {
+        const TPackageVariableEntry& v = t->Variables[i];
+        if (!v.Unit || !*v.Unit || !v.Name || !*v.Name || !v.Symbol || !*v.Symbol || !v.Address)
+            throw bad("variable " + std::to_string(i + 1) + " has no unit, name, symbol or address");
+        // The address is the one the package's code uses; a copy of a package in a process
+        // that links the package uses the first one's, so only the name is checked here.
+        if (!dlsym(handle, v.Symbol))
+            throw bad(std::string(v.Unit) + "." + v.Name + " is not exported as " + v.Symbol);
+        variables.push_back({v.Unit, v.Name, Text(v.Type), v.Symbol, v.Address});
+    }
+    return variables;
 }
 
 }  // namespace
@@ -149,8 +177,10 @@ TPackage& LoadPackage(const std::string& fileName, bool registerComponents) {
 
     std::unique_ptr<TPackage> package(new TPackage());
     package->FileName = fileName;
-    ReadTable(getInfo(), fileName, package->Description, package->Units,
+    const TPackageInfoTable* table = getInfo();
+    ReadTable(table, fileName, package->Description, package->Units,
               package->Requires, package->Resources, package->RegisterProcs);
+    package->Variables = ReadVariables(table, module.Handle, fileName);
     for (const std::string& name : package->Requires)
         if (std::none_of(Hosted.begin(), Hosted.end(),
                          [&](const THostPackage& h) { return SameText(h.Name, name); }))
@@ -212,6 +242,12 @@ std::optional<std::span<const std::uint8_t>> FindPackageResource(const TPackage&
     for (const TPackageResource& r : package.GetResources())
         if (SameText(r.Type, type) && SameText(r.Name, name)) return r.Data;
     return std::nullopt;
+}
+
+void* FindPackageVariable(const TPackage& package, std::string_view unit, std::string_view name) {
+    for (const TPackageVariable& v : package.GetVariables())
+        if (SameText(v.Unit, unit) && SameText(v.Name, name)) return v.Address;
+    return nullptr;
 }
 
 std::string ModuleFileName(const void* address) {

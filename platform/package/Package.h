@@ -36,6 +36,15 @@ struct TPackageResource {
     std::span<const std::uint8_t> Data;  // the module's; valid while it is loaded
 };
 
+// A unit variable the package exports (TPackageVariableEntry).
+struct TPackageVariable {
+    std::string Unit;
+    std::string Name;
+    std::string Type;
+    std::string Symbol;
+    void* Address = nullptr;  // the module's; valid while it is loaded
+};
+
 // The platform packages this host provides, and which of its libraries each stands for.
 struct THostPackage {
     std::string_view Name;
@@ -53,6 +62,7 @@ public:
     const std::vector<TPackageUnit>& GetUnits() const { return Units; }
     const std::vector<std::string>& GetRequires() const { return Requires; }
     const std::vector<TPackageResource>& GetResources() const { return Resources; }
+    const std::vector<TPackageVariable>& GetVariables() const { return Variables; }
     // What its registration routines put on the palette.
     std::vector<TPalettePage> GetPalettePages() const { return PalettePages(this); }
     // The RegisterComponents calls its routines made, in order.
@@ -69,6 +79,7 @@ private:
     std::vector<TPackageUnit> Units;
     std::vector<std::string> Requires;
     std::vector<TPackageResource> Resources;
+    std::vector<TPackageVariable> Variables;
     std::vector<TPackageRegisterProc> RegisterProcs;  // by unit
     std::vector<TRegistrationCall> Calls;
     void* Handle = nullptr;
@@ -81,7 +92,7 @@ private:
 // the package's unit order; without, the classes are left to the program (run-time use).
 // EPackageError names the file and why it was refused: it cannot be loaded, it is no
 // package (no entry points), its package information is of another version or malformed, it
-// needs a platform package the host lacks, it is loaded already, its start-up failed, or a
+// needs a platform package the host lacks, a variable it lists is not exported by name, it is loaded already, its start-up failed, or a
 // registration failed (then nothing of it stays registered).
 TPackage& LoadPackage(const std::string& fileName, bool registerComponents = true);
 // Takes its classes off the palette and out of the class registry, finalizes it and closes
@@ -104,6 +115,10 @@ using TPackagePtr = std::unique_ptr<TPackage, TPackageUnloader>;
 std::optional<std::span<const std::uint8_t>> FindPackageResource(const TPackage& package,
                                                                  std::string_view type,
                                                                  std::string_view name);
+
+// The variable a unit of the package exports under that name (each without regard to case),
+// or nullptr.
+void* FindPackageVariable(const TPackage& package, std::string_view unit, std::string_view name);
 
 // The file of the loaded module that holds address (code or data), or "" when none does.
 std::string ModuleFileName(const void* address);

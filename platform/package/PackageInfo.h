@@ -15,7 +15,8 @@
 extern "C" {
 #endif
 
-#define BARCD_PACKAGE_INFO_VERSION 1u
+/* Version 2 added the variables; a version 1 table ends after ResourceCount. */
+#define BARCD_PACKAGE_INFO_VERSION 2u
 
 /* Unit flags. */
 #define BARCD_UNIT_EXPLICIT 1u     /* listed in the package's contents: its registration unit */
@@ -43,6 +44,16 @@ typedef struct TPackageResourceEntry {
     size_t Size;
 } TPackageResourceEntry;
 
+/* A unit variable the module exports by name, so that programs built against the package
+ * can link to it and hosts find it without linking. */
+typedef struct TPackageVariableEntry {
+    const char* Unit;    /* the unit that declares it */
+    const char* Name;    /* its name in the unit */
+    const char* Type;    /* its type, as the unit's header spells it */
+    const char* Symbol;  /* the name the module exports it under */
+    void* Address;       /* the variable the package's code uses */
+} TPackageVariableEntry;
+
 typedef struct TPackageInfoTable {
     uint32_t Version;  /* BARCD_PACKAGE_INFO_VERSION */
     uint32_t Size;     /* sizeof(TPackageInfoTable) */
@@ -55,6 +66,9 @@ typedef struct TPackageInfoTable {
     uint32_t RequireCount;
     const TPackageResourceEntry* Resources;
     uint32_t ResourceCount;
+    /* Since version 2. */
+    const TPackageVariableEntry* Variables;
+    uint32_t VariableCount;
 } TPackageInfoTable;
 
 typedef int (*TPackageInitializeProc)(void);

@@ -7,6 +7,10 @@
 //                   "NAME not registered"
 //   draw NAME       a component of that class made by name on a form, given the text
 //                   12345670 and painted: "NAME drew N dark pixels"
+//   drag NAME       a component of that class made by name on a form and pressed, then
+//                   released: for each overlay variable of the loaded packages (found by its
+//                   unit and name), "UNIT.VAR during the drag: set|nullptr" and
+//                   "UNIT.VAR after it: set|nullptr"
 //   palette         "PAGE: CLASS ..." for each page
 //   mapped FILE     "FILE mapped" or "FILE not mapped" (in /proc/self/maps)
 #include <filesystem>
@@ -14,6 +18,8 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/Palette.h"
@@ -57,6 +63,34 @@ int Draw(const std::string& className) {
     return dark;
 }
 
+// The unit variables of type TPaintBox* of every loaded package, by their names.
+std::vector<std::pair<std::string, TPaintBox**>> OverlayVariables() {
+    std::vector<std::pair<std::string, TPaintBox**>> found;
+    for (const TPackage* p : LoadedPackages())
+        for (const TPackageVariable& v : p->GetVariables())
+            if (v.Type == "TPaintBox*")
+                found.emplace_back(v.Unit + "." + v.Name, static_cast<TPaintBox**>(
+                                                              FindPackageVariable(*p, v.Unit, v.Name)));
+    return found;
+}
+
+void Drag(const std::string& className) {
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 400, 200);
+    auto* control = dynamic_cast<TControl*>(CreateComponent(className, &form));
+    if (!control) throw EComponentError(className + " is not a control");
+    control->SetParent(&form);
+    control->SetBounds(10, 10, 300, 120);
+    auto show = [](const char* when) {
+        for (const auto& [name, variable] : OverlayVariables())
+            std::cout << name << " " << when << ": " << (*variable ? "set" : "nullptr") << "\n";
+    };
+    form.MouseDownAt(TMouseButton::mbLeft, ssLeft, 100, 50);
+    show("during the drag");
+    form.MouseUpAt(TMouseButton::mbLeft, 0, 100, 50);
+    show("after it");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,6 +112,8 @@ int main(int argc, char** argv) {
                 else std::cout << arg << " not registered\n";
             } else if (step == "draw") {
                 std::cout << arg << " drew " << Draw(arg) << " dark pixels\n";
+            } else if (step == "drag") {
+                Drag(arg);
             } else if (step == "palette") {
                 for (const TPalettePage& page : PalettePages()) {
                     std::cout << page.Name << ":";
