@@ -141,6 +141,21 @@ TEST(BarcdPackageTest, AFileThatIsNoPackageIsRefusedWithItsReason) {
         EXPECT_EQ(r.Out, "");
         EXPECT_EQ(r.Err, "barcd: " + c.Message + "\n");
     }
+    // Cut short, the package gives one line and exit 1, never a signal.
+    const std::string dir = TempDir("package_cli_truncated");
+    const std::vector<std::uint8_t> whole = ReadFile(BARCD_PACKAGE);
+    for (const std::size_t size : {std::size_t{4096}, std::size_t{10000}, std::size_t{100000},
+                                   whole.size() / 2}) {
+        const std::string cut = dir + "/t" + std::to_string(size) + ".so";
+        std::ofstream(cut, std::ios::binary)
+            .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(size));
+        const TCommandResult r = RunBarcd("package " + ShellQuote(cut));
+        EXPECT_EQ(r.ExitCode, 1) << r.Err;
+        const std::string prefix = "barcd: " + cut + ": not a package: its loadable segment ";
+        EXPECT_EQ(r.Err.rfind(prefix, 0), 0u) << r.Err;
+        EXPECT_NE(r.Err.find("it is cut short\n"), std::string::npos) << r.Err;
+        EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+    }
     const TCommandResult scale = RunBarcd("package --bitmap x.png --scale 0");
     EXPECT_EQ(scale.ExitCode, 2) << scale.Err;
 }

@@ -1,8 +1,12 @@
 // Loading and unloading the package: registration as a development environment does it, twice
 // in one process, a copy of the file as a module of its own, a form file read only through
 // the classes the package registered, and files that are no package refused with the reason.
+#include <elf.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <sys/stat.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -185,10 +189,32 @@ TEST(PackageLoader, RefusesFilesThatAreNoPackageSayingWhy) {
     const std::string text = dir + "/notes.txt";
     std::ofstream(text) << "These notes are text, long enough to be taken for a library's header "
                            "and refused for what it holds.\n";
+    // A FIFO nobody writes to must not hold the loader.
+    const std::string fifo = dir + "/pipe.so";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // The package with its header saying it is an object file, or for another machine.
+    auto patched = [&](const std::string& name, auto patch) {
+        const std::string file = CopyOfPackage(dir, name);
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        ElfW(Ehdr) header{};
+        f.read(reinterpret_cast<char*>(&header), sizeof header);
+        patch(header);
+        f.seekp(0);
+        f.write(reinterpret_cast<const char*>(&header), sizeof header);
+        return file;
+    };
+    const std::string object = patched("object.so", [](auto& h) { h.e_type = ET_REL; });
+    const std::string foreign = patched("foreign.so", [](auto& h) {
+        h.e_machine = h.e_machine == EM_AARCH64 ? EM_X86_64 : EM_AARCH64;
+    });
     const std::vector<std::pair<std::string, std::string>> cases = {
         {dir + "/missing.so", dir + "/missing.so: no such file"},
         {dir, dir + ": is a folder, not a package"},
-        {text, text + ": cannot be loaded: invalid ELF header"},
+        {text, text + ": not a package: it is not an ELF file"},
+        {fifo, fifo + ": not a package: it is not a regular file"},
+        {"/dev/zero", "/dev/zero: not a package: it is not a regular file"},
+        {object, object + ": not a package: it is an ELF object file, not a shared object"},
+        {foreign, foreign + ": not a package: it is built for AArch64; this machine is x86-64"},
         {BARCD_HOST_LIBRARY, std::string(BARCD_HOST_LIBRARY) +
                                  ": not a package: it exports no Initialize, Finalize and "
                                  "GetPackageInfoTable"},
@@ -212,6 +238,68 @@ TEST(PackageLoader, RefusesFilesThatAreNoPackageSayingWhy) {
         if (file.find("fake_package") != std::string::npos) {
             EXPECT_FALSE(Mapped(file));
         }
+    }
+}
+
+// A package cut short anywhere (the sizes, every segment's boundaries, the headers') is
+// refused before it is mapped, naming what lies past the end; cut after its last loadable
+// segment, it holds all the dynamic linker maps and loads.
+TEST(PackageLoader, ATruncatedPackageIsRefusedBeforeItIsMapped) {
+    const std::string dir = TempDir("package_truncated");
+    std::ifstream in(BARCD_PACKAGE, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    ElfW(Ehdr) header{};
+    std::memcpy(&header, whole.data(), sizeof header);
+    std::vector<ElfW(Phdr)> loads;
+    for (int i = 0; i < header.e_phnum; ++i) {
+        ElfW(Phdr) ph{};
+        std::memcpy(&ph, whole.data() + header.e_phoff + i * sizeof ph, sizeof ph);
+        if (ph.p_type == PT_LOAD) loads.push_back(ph);
+    }
+    ASSERT_GE(loads.size(), 2u);
+    const std::size_t tableEnd = header.e_phoff + header.e_phnum * sizeof(ElfW(Phdr));
+    std::vector<std::size_t> sizes = {0,     4,     16,     63,     64,    tableEnd - 1, tableEnd,
+                                      4096,  10000, 100000, 185952, whole.size() / 2};
+    for (const auto& ph : loads)
+        for (const std::size_t at : {ph.p_offset, ph.p_offset + 1, ph.p_offset + ph.p_filesz - 1,
+                                     ph.p_offset + ph.p_filesz})
+            sizes.push_back(at);
+    for (const std::size_t size : sizes) {
+        if (size > whole.size()) continue;
+        const std::string file = dir + "/cut-" + std::to_string(size) + ".so";
+        std::ofstream(file, std::ios::binary).write(whole.data(), static_cast<std::streamsize>(size));
+        SCOPED_TRACE(file);
+        std::string reason;
+        if (size < EI_NIDENT) {
+            reason = "it is not an ELF file";
+        } else if (size < sizeof header) {
+            reason = "its ELF header is cut short: the file is " + std::to_string(size) + " bytes";
+        } else if (size < tableEnd) {
+            reason = "its program headers (" + std::to_string(tableEnd - header.e_phoff) +
+                     " bytes at byte " + std::to_string(header.e_phoff) +
+                     ") end past the end of the file (" + std::to_string(size) + " bytes)";
+        } else {
+            for (std::size_t k = 0; k < loads.size() && reason.empty(); ++k)
+                if (loads[k].p_offset + loads[k].p_filesz > size)
+                    reason = "its loadable segment " + std::to_string(k + 1) + " (" +
+                             std::to_string(loads[k].p_filesz) + " bytes at byte " +
+                             std::to_string(loads[k].p_offset) + ") ends past the end of the file (" +
+                             std::to_string(size) + " bytes): it is cut short";
+        }
+        if (reason.empty()) {
+            TPackage& package = LoadPackage(file);
+            EXPECT_EQ(Names(PalettePages()), PackagePages);
+            UnloadPackage(package);
+        } else {
+            try {
+                LoadPackage(file);
+                ADD_FAILURE() << "loaded";
+            } catch (const EPackageError& e) {
+                EXPECT_EQ(e.what(), file + ": not a package: " + reason);
+            }
+            EXPECT_FALSE(Mapped(file));
+        }
+        ExpectNothingRegistered();
     }
 }
 

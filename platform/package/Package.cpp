@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/core/SameText.h"
+#include "platform/package/ElfCheck.h"
 
 namespace barcd {
 
@@ -144,6 +145,8 @@ TPackage& LoadPackage(const std::string& fileName, bool registerComponents) {
     const fs::file_status status = fs::status(fileName, ec);
     if (!fs::exists(status)) throw EPackageError(fileName + ": no such file");
     if (fs::is_directory(status)) throw EPackageError(fileName + ": is a folder, not a package");
+    if (const std::string why = ElfSharedObjectProblem(fileName); !why.empty())
+        throw EPackageError(fileName + ": not a package: " + why);
 
     // A name without a slash would be looked for along the library path.
     const std::string path = fileName.find('/') == std::string::npos ? "./" + fileName : fileName;
