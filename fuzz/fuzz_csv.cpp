@@ -1,8 +1,7 @@
 // The CSV reader on a file of any bytes. The first byte chooses the delimiter, the second how
 // many records the data set keeps for moving back; the rest is the file. A file the reader
 // refuses must be refused with EDatabaseError; one it reads must read the same whichever way
-// the cursor goes: forwards, backwards (re-stepping past the kept records), First, Last,
-// MoveBy and RecordCount all agree. A file without quotes or carriage returns must read as its
+// the cursor goes (DataSetWalk.h). A file without quotes or carriage returns must read as its
 // lines split at the delimiter.
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/DataSetWalk.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/Latin1.h"
 #include "platform/data/CSVDataSet.h"
@@ -21,9 +21,8 @@ using barcd::fuzz::TFuzzInput;
 
 namespace {
 
-using TRecord = std::vector<std::string>;
-
-constexpr long MaxStepsBack = 40;
+using fuzz::Show;
+using fuzz::TRecord;
 
 struct TFile {
     std::string Path;
@@ -37,18 +36,6 @@ struct TFile {
 const std::string& FilePath() {
     static const TFile file;
     return file.Path;
-}
-
-TRecord Current(const TDataSet& ds) {
-    TRecord r;
-    for (const auto& f : ds.GetFields()) r.push_back(f->GetAsString());
-    return r;
-}
-
-std::string Show(const TRecord& r) {
-    std::string s = "[";
-    for (const auto& v : r) s += "\"" + v + "\" ";
-    return s + "]";
 }
 
 // Lines split at the delimiter: what a file without quotes and carriage returns holds.
@@ -77,42 +64,7 @@ std::vector<TRecord> SplitPlain(std::string_view text, char delimiter) {
 }
 
 void Walk(TCSVDataSet& ds, std::string_view text, char delimiter) {
-    ds.Open();
-    std::vector<TRecord> forward;
-    FUZZ_CHECK(ds.GetBof(), "an opened data set does not begin at its first record");
-    while (!ds.GetEof()) {
-        FUZZ_CHECK(ds.GetRecNo() == static_cast<long>(forward.size()) + 1,
-                   "RecNo " + std::to_string(ds.GetRecNo()) + " at record " +
-                       std::to_string(forward.size() + 1));
-        forward.push_back(Current(ds));
-        ds.Next();
-    }
-    const long n = static_cast<long>(forward.size());
-    FUZZ_CHECK(ds.GetRecordCount() == n, "RecordCount " + std::to_string(ds.GetRecordCount()) +
-                                             " after walking " + std::to_string(n) + " records");
-    if (n == 0) {
-        FUZZ_CHECK(ds.IsEmpty() && ds.GetRecNo() == 0, "no records, yet a current one");
-    } else {
-        ds.Last();
-        FUZZ_CHECK(ds.GetRecNo() == n && Current(ds) == forward.back(), "Last is not the last");
-        // Back from the end, past the kept records; each step past them starts the file
-        // again, so a long file is walked back only part of the way.
-        const long stop = std::max(1L, n - MaxStepsBack);
-        for (long i = n; i >= stop; --i) {
-            FUZZ_CHECK(
-                ds.GetRecNo() == i && Current(ds) == forward[static_cast<std::size_t>(i - 1)],
-                "walking back, record " + std::to_string(i) + " reads " + Show(Current(ds)));
-            ds.Prior();
-        }
-        if (stop == 1)
-            FUZZ_CHECK(ds.GetBof() && ds.GetRecNo() == 1, "walking back does not end at record 1");
-        ds.First();
-        const long moved = ds.MoveBy(n / 2);
-        FUZZ_CHECK(moved == n / 2 && Current(ds) == forward[static_cast<std::size_t>(n / 2)],
-                   "MoveBy reaches another record");
-        FUZZ_CHECK(ds.MoveBy(-n) == -(n / 2) && ds.GetRecNo() == 1, "MoveBy back past the start");
-    }
-
+    const std::vector<TRecord> forward = fuzz::WalkEveryWay(ds);
     if (text.find('"') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
         std::vector<TRecord> expected = SplitPlain(text, delimiter);
         FUZZ_CHECK(!expected.empty(), "a file without lines was read");

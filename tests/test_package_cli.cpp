@@ -153,7 +153,9 @@ TEST(BarcdPackageTest, AFileThatIsNoPackageIsRefusedWithItsReason) {
         EXPECT_EQ(r.ExitCode, 1) << r.Err;
         const std::string prefix = "barcd: " + cut + ": not a package: its loadable segment ";
         EXPECT_EQ(r.Err.rfind(prefix, 0), 0u) << r.Err;
-        EXPECT_NE(r.Err.find("it is cut short\n"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find(") ends past the end of the file (" + std::to_string(size) + " bytes)\n"),
+                  std::string::npos)
+            << r.Err;
         EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
     }
     const TCommandResult scale = RunBarcd("package --bitmap x.png --scale 0");

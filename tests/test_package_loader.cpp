@@ -284,7 +284,7 @@ TEST(PackageLoader, ATruncatedPackageIsRefusedBeforeItIsMapped) {
                     reason = "its loadable segment " + std::to_string(k + 1) + " (" +
                              std::to_string(loads[k].p_filesz) + " bytes at byte " +
                              std::to_string(loads[k].p_offset) + ") ends past the end of the file (" +
-                             std::to_string(size) + " bytes): it is cut short";
+                             std::to_string(size) + " bytes)";
         }
         if (reason.empty()) {
             TPackage& package = LoadPackage(file);

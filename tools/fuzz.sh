@@ -11,11 +11,11 @@ seconds=${2:-60}
 jobs=${3:-$(nproc 2>/dev/null || echo 2)}
 shift $(( $# < 3 ? $# : 3 ))
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(code128 draw component_file csv options)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(code128 draw component_file csv options gs1 package report_file sqlite)
 
 # Inputs longer than this are cut: each harness's input holds what one call can take.
 declare -A max_len=([code128]=1024 [draw]=1024 [component_file]=16384 [csv]=16384
-                    [options]=2048)
+                    [options]=2048 [gs1]=512 [package]=256 [report_file]=16384 [sqlite]=32768)
 
 # Debian's clang 14 (tools/install-deps.sh test), unless CC and CXX say otherwise.
 cc=${CC:-$(command -v clang-14 || command -v clang || echo clang)}

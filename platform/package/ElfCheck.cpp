@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -52,6 +54,24 @@ std::string MachineName(unsigned machine) {
         case EM_S390: return "S/390";
         case EM_MIPS: return "MIPS";
         default: return "machine " + std::to_string(machine);
+    }
+}
+
+std::string SegmentName(std::uint32_t type) {
+    switch (type) {
+        case PT_DYNAMIC: return "dynamic section";
+        case PT_INTERP: return "interpreter name";
+        case PT_NOTE: return "note";
+        case PT_PHDR: return "program header segment";
+        case PT_TLS: return "thread-local data";
+        case PT_GNU_EH_FRAME: return "unwind table";
+        case PT_GNU_RELRO: return "read-only range";
+        case PT_GNU_PROPERTY: return "property note";
+        default: {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%x", type);
+            return std::string("segment of type ") + hex;
+        }
     }
 }
 
@@ -117,6 +137,8 @@ std::string ElfSharedObjectProblem(const std::string& fileName) {
     if (header.e_machine != own.e_machine)
         return "it is built for " + MachineName(header.e_machine) + "; this machine is " +
                MachineName(own.e_machine);
+    if (header.e_version != EV_CURRENT)
+        return "its ELF version is " + std::to_string(header.e_version);
     if (header.e_phentsize != sizeof(TPhdr))
         return "its program headers are " + Bytes(header.e_phentsize) + " each, not " +
                std::to_string(sizeof(TPhdr));
@@ -142,7 +164,7 @@ std::string ElfSharedObjectProblem(const std::string& fileName) {
         const std::string which = "its loadable segment " + std::to_string(loads);
         if (!Within(ph.p_offset, ph.p_filesz, size))
             return which + " (" + Bytes(ph.p_filesz) + " at byte " + std::to_string(ph.p_offset) +
-                   ") ends past the end of the file (" + Bytes(size) + "): it is cut short";
+                   ") ends past the end of the file (" + Bytes(size) + ")";
         if (ph.p_filesz > ph.p_memsz)
             return which + " holds more bytes in the file than in memory";
         if (!Within(ph.p_vaddr, ph.p_memsz, UINT64_MAX) || (loads > 1 && ph.p_vaddr < end))
@@ -150,14 +172,28 @@ std::string ElfSharedObjectProblem(const std::string& fileName) {
         end = ph.p_vaddr + ph.p_memsz;
     }
     if (loads == 0) return "it has no loadable segment";
-    for (const TPhdr& ph : headers) {
-        if (ph.p_type != PT_DYNAMIC) continue;
-        bool loaded = false;
+    // Everything else the linker reads (the dynamic section, notes, thread-local data, the
+    // unwind table, the range made read-only) is read where a loadable segment mapped it.
+    for (std::size_t i = 0; i < headers.size(); ++i) {
+        const TPhdr& ph = headers[i];
+        if (ph.p_type == PT_LOAD || ph.p_type == PT_GNU_STACK || ph.p_type == PT_NULL ||
+            (ph.p_filesz == 0 && ph.p_memsz == 0))
+            continue;
+        const std::string which = "its " + SegmentName(ph.p_type) + " (program header " +
+                                  std::to_string(i + 1) + ")";
+        if (!Within(ph.p_offset, ph.p_filesz, size))
+            return which + " ends past the end of the file (" + Bytes(size) + ")";
+        // Thread-local data past the file's bytes is made per thread, not mapped.
+        const std::uint64_t inMemory =
+            ph.p_type == PT_TLS ? ph.p_filesz : std::max(ph.p_filesz, ph.p_memsz);
+        bool mapped = false;
         for (const TPhdr& load : headers)
-            loaded = loaded || (load.p_type == PT_LOAD && ph.p_offset >= load.p_offset &&
+            mapped = mapped || (load.p_type == PT_LOAD && ph.p_offset >= load.p_offset &&
                                 Within(ph.p_offset - load.p_offset, ph.p_filesz, load.p_filesz) &&
-                                ph.p_vaddr - load.p_vaddr == ph.p_offset - load.p_offset);
-        if (!loaded) return "its dynamic section lies outside its loadable segments";
+                                ph.p_vaddr >= load.p_vaddr &&
+                                ph.p_vaddr - load.p_vaddr == ph.p_offset - load.p_offset &&
+                                Within(ph.p_vaddr - load.p_vaddr, inMemory, load.p_memsz));
+        if (!mapped) return which + " lies outside its loadable segments";
     }
     return "";
 }
