@@ -100,9 +100,8 @@ const TSurface& ColourPage() {
 void Encode(benchmark::State& state, const TSurface& surface) {
     const TPngImage image = surface.Image();
     std::vector<std::uint8_t> out;
-    std::string error;
     for (auto _ : state) {
-        if (!EncodePng(image, out, &error)) state.SkipWithError(error.c_str());
+        EncodePng(image, out);
         benchmark::DoNotOptimize(out.data());
     }
     state.counters["png_bytes"] = static_cast<double>(out.size());

@@ -44,8 +44,7 @@ void BM_Code39RenderToPngFile(benchmark::State& state) {
         cli::TDrawing d = cli::DrawOnCanvas(bc, 600);
         TImageDevice image(d.Crop.Width(), d.Crop.Height(), 600, 600);
         d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
-        std::string error;
-        image.SavePng("/tmp/bench_render.png", &error);
+        image.SavePng("/tmp/bench_render.png");
     }
 }
 BENCHMARK(BM_Code39RenderToPngFile);

@@ -83,9 +83,7 @@ void DrawAndEncode(benchmark::State& state, TBarCodeType type, const char* text)
     for (auto _ : state) {
         cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
         TMemorySink png;
-        std::string error;
-        if (!cli::EncodeDrawing(d, cli::TOutputFormat::Png, png, &error))
-            state.SkipWithError(error.c_str());
+        cli::EncodeDrawing(d, cli::TOutputFormat::Png, png);
         bytes = png.Bytes.size();
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);
@@ -171,8 +169,7 @@ void BM_Ean13EncodeOnly(benchmark::State& state) {
     std::size_t bytes = 0;
     for (auto _ : state) {
         TMemorySink png;
-        std::string error;
-        image.SavePng(png, &error);
+        image.SavePng(png);
         bytes = png.Bytes.size();
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);

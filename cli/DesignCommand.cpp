@@ -65,14 +65,12 @@ struct TDesignRun {
                 window = std::make_unique<TFormWindow>(
                     form, "barcd design: " + fs::path(File).filename().string());
             } catch (const EWindowError& e) {
-                std::cerr << "barcd: cannot open a window: " << e.what() << "\n";
-                return ExitFailed;
+                throw EWindowError(std::string("cannot open a window: ") + e.what());
             }
             try {
                 window->Run();
             } catch (const EWindowError& e) {
-                std::cerr << "barcd: " << e.what() << "; " << File << " is left as it was\n";
-                return ExitFailed;
+                throw EWindowError(std::string(e.what()) + "; " + File + " is left as it was");
             }
         }
 
@@ -83,13 +81,7 @@ struct TDesignRun {
             WriteComponentFile(File, form, FormFileKind);
             std::cout << "Saved " << File << "; the old file is " << File << ".bak.\n";
         }
-        if (!Screenshot.empty()) {
-            std::string error;
-            if (!form.SaveToPng(Screenshot, &error)) {
-                std::cerr << "barcd: " << error << "\n";
-                return ExitFailed;
-            }
-        }
+        if (!Screenshot.empty()) form.SaveToPng(Screenshot);
         return ExitDone;
     }
 };

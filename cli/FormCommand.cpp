@@ -47,11 +47,7 @@ struct TFormRun {
         if (!Save.empty()) WriteComponentFile(Save, form, FormFileKind);
         if (!Output.empty()) {
             form.PaintSettled();
-            std::string error;
-            if (!form.SaveToPng(Output, &error)) {
-                std::cerr << "barcd: " << error << "\n";
-                return ExitFailed;
-            }
+            form.SaveToPng(Output);
         }
         return ExitDone;
     }

@@ -59,82 +59,69 @@ std::string PngSizeProblem(const TRect& crop) {
 
 namespace {
 
-bool EncodeInto(const TDrawing& d, TOutputFormat format, TByteSink& out, const std::string& name,
-                std::string* error) {
+void EncodeInto(const TDrawing& d, TOutputFormat format, TByteSink& out) {
     const TRect crop = d.Crop;
     const int ppi = d.PixelsPerInch;
-    try {
-        const int width = static_cast<int>(std::min<std::int64_t>(crop.Width(), Int32Max));
-        const int height = static_cast<int>(std::min<std::int64_t>(crop.Height(), Int32Max));
-        if (format == TOutputFormat::Png) {
-            // PNG files are opaque: the image starts in the page's colour. A symbol has few
-            // colours: a byte a pixel holds them, and bilevel digits keep it to two, as print.
-            TImageDevice image(width, height, ppi, ppi, d.Background,
-                               TImageDevice::TPixelFormat::Indexed,
-                               TImageDevice::TTextRendering::Bilevel);
-            d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
-            return image.SavePng(out, error);
-        }
-        const bool svg = format == TOutputFormat::Svg;
-        auto kind = svg ? TVectorDevice::TFormat::Svg : TVectorDevice::TFormat::Pdf;
-        // SVG goes through memory, where its ids are made the document's own.
-        TMemorySink memory;
-        TByteSink& sink = svg ? static_cast<TByteSink&>(memory) : out;
-        TVectorDevice vector(kind, sink, width, height, ppi, ppi);
-        if (d.FillBackground) {
-            const TRect page{0, 0, width, height};
-            TPen pen;
-            pen.Color = d.Background;
-            TBrush brush;
-            brush.Color = d.Background;
-            vector.Rectangle(page, pen, brush, page);
-        }
-        d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
-        if (!vector.Finish(error)) {
-            if (error && !name.empty() && error->find(name) == std::string::npos)
-                *error = "cannot write " + name + ": " + *error;
-            return false;
-        }
-        if (svg) {
-            const std::string text =
-                NumberSvgSurfaces(std::string(memory.Bytes.begin(), memory.Bytes.end()));
-            if (!out.Write(text.data(), text.size())) {
-                if (error) *error = out.Error();
-                return false;
-            }
-        }
-        return true;
-    } catch (const EDeviceError& e) {
-        if (error) *error = e.what();
-        return false;
+    const int width = static_cast<int>(std::min<std::int64_t>(crop.Width(), Int32Max));
+    const int height = static_cast<int>(std::min<std::int64_t>(crop.Height(), Int32Max));
+    if (format == TOutputFormat::Png) {
+        // PNG files are opaque: the image starts in the page's colour. A symbol has few
+        // colours: a byte a pixel holds them, and bilevel digits keep it to two, as print.
+        TImageDevice image(width, height, ppi, ppi, d.Background,
+                           TImageDevice::TPixelFormat::Indexed,
+                           TImageDevice::TTextRendering::Bilevel);
+        d.Recording->ReplayOn(image, -crop.Left, -crop.Top);
+        image.SavePng(out);
+        return;
     }
+    const bool svg = format == TOutputFormat::Svg;
+    auto kind = svg ? TVectorDevice::TFormat::Svg : TVectorDevice::TFormat::Pdf;
+    // SVG goes through memory, where its ids are made the document's own.
+    TMemorySink memory;
+    TByteSink& sink = svg ? static_cast<TByteSink&>(memory) : out;
+    TVectorDevice vector(kind, sink, width, height, ppi, ppi);
+    if (d.FillBackground) {
+        const TRect page{0, 0, width, height};
+        TPen pen;
+        pen.Color = d.Background;
+        TBrush brush;
+        brush.Color = d.Background;
+        vector.Rectangle(page, pen, brush, page);
+    }
+    d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
+    vector.Finish();
+    if (svg) {
+        const std::string text =
+            NumberSvgSurfaces(std::string(memory.Bytes.begin(), memory.Bytes.end()));
+        out.Write(text.data(), text.size());
+    }
+}
+
+void RefuseLargePng(const TDrawing& d, TOutputFormat format) {
+    if (format != TOutputFormat::Png) return;
+    if (std::string problem = PngSizeProblem(d.Crop); !problem.empty()) throw EDeviceError(problem);
 }
 
 }  // namespace
 
-bool EncodeDrawing(const TDrawing& d, TOutputFormat format, TByteSink& out, std::string* error) {
-    if (format == TOutputFormat::Png) {
-        if (std::string problem = PngSizeProblem(d.Crop); !problem.empty()) {
-            if (error) *error = problem;
-            return false;
-        }
-    }
-    return EncodeInto(d, format, out, "", error);
+void EncodeDrawing(const TDrawing& d, TOutputFormat format, TByteSink& out) {
+    RefuseLargePng(d, format);
+    EncodeInto(d, format, out);
 }
 
-bool WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat format,
-                  std::string* error) {
-    if (format == TOutputFormat::Png) {
-        // Refused before the file is made or any memory is touched.
-        if (std::string problem = PngSizeProblem(d.Crop); !problem.empty()) {
-            if (error) *error = problem;
-            return false;
-        }
+void WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat format) {
+    // Refused before the file is made or any memory is touched.
+    RefuseLargePng(d, format);
+    auto out = TOutputFile::Open(path);
+    try {
+        EncodeInto(d, format, *out);
+    } catch (const EDeviceError& e) {
+        // What the file's own writes say names it already.
+        const std::string why = e.what();
+        if (why.find(path) != std::string::npos) throw;
+        throw EDeviceError("cannot write " + path + ": " + why);
     }
-    auto out = TOutputFile::Open(path, error);
-    if (!out) return false;
-    if (!EncodeInto(d, format, *out, path, error)) return false;
-    return out->Commit(error);
+    out->Commit();
 }
 
 }  // namespace barcd::cli

@@ -16,12 +16,10 @@ std::string NumberSvgSurfaces(const std::string& svg);
 // Why a PNG of the crop area cannot be made, with what to do instead; empty when it can.
 std::string PngSizeProblem(const TRect& crop);
 // The crop area of the drawing, at its resolution, on a page of the drawing's background
-// (a vector page left transparent when it asks so); false with a reason on failure, and no
-// file is left behind.
-bool WriteDrawing(const TDrawing& drawing, const std::string& path, TOutputFormat format,
-                  std::string* error);
+// (a vector page left transparent when it asks so). EDeviceError, naming the file, when it
+// cannot be drawn or written; no file is left behind.
+void WriteDrawing(const TDrawing& drawing, const std::string& path, TOutputFormat format);
 // The same bytes into any sink (memory, for a host that keeps them).
-bool EncodeDrawing(const TDrawing& drawing, TOutputFormat format, TByteSink& out,
-                   std::string* error);
+void EncodeDrawing(const TDrawing& drawing, TOutputFormat format, TByteSink& out);
 
 }  // namespace barcd::cli

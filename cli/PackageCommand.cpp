@@ -223,11 +223,7 @@ struct TPackageRun {
                     canvas.Pen.Color = canvas.Brush.Color = b.PixelAt(x, y);
                     canvas.Rectangle(x * scale, y * scale, (x + 1) * scale, (y + 1) * scale);
                 }
-            std::string error;
-            if (!image.SavePng(Bitmap, &error)) {
-                std::cerr << "barcd: " << error << "\n";
-                return ExitFailed;
-            }
+            image.SavePng(Bitmap);
         }
         return ExitDone;
     }

@@ -592,9 +592,10 @@ private:
         TResult r{TOutcome::Written, {}};
         for (const auto& w : check.Warnings)
             r.Lines.push_back(Prefix(k, &text) + "warning: " + w);
-        std::string error;
-        if (!WriteDrawing(d, Where(name), *Format, &error)) {
-            TResult failed = Failure(k, &text, error);
+        try {
+            WriteDrawing(d, Where(name), *Format);
+        } catch (const EDeviceError& e) {
+            TResult failed = Failure(k, &text, e.what());
             r.Lines.insert(r.Lines.end(), failed.Lines.begin(), failed.Lines.end());
             r.Outcome = TOutcome::Failed;
         }

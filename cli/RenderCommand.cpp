@@ -46,10 +46,7 @@ struct TRenderRun {
 
         std::vector<std::string> warnings =
             IgnoredOptionWarnings(Symbol, prepared.Type, bc, Symbol.OwnCanvas ? Symbol.ScreenDpi : dpi);
-        if (!prepared.HostProblem.empty()) {
-            std::cerr << "barcd: no symbol drawn: " << prepared.HostProblem << "\n";
-            return ExitFailed;
-        }
+        if (!prepared.HostProblem.empty()) throw EFailed("no symbol drawn: " + prepared.HostProblem);
         TDrawing d = Draw(bc, Symbol, dpi);
         const TPreflight check = Preflight(prepared.Type, prepared.Given, bc.GetText(), d);
         if (Verbose && !d.Report.EncodedText.empty())
@@ -61,8 +58,7 @@ struct TRenderRun {
             std::string why = check.Problem.empty() ? "nothing was drawn" : check.Problem;
             if (d.Report.Problem == TDrawProblem::DoesNotFit)
                 why += " (give it more room with --width)";
-            std::cerr << "barcd: no symbol drawn: " << why << "\n";
-            return ExitFailed;
+            throw EFailed("no symbol drawn: " + why);
         }
         warnings.insert(warnings.end(), check.Warnings.begin(), check.Warnings.end());
         if (showsMark) {
@@ -70,17 +66,17 @@ struct TRenderRun {
             if (Strict) warnings.push_back(mark);
             else std::cerr << "barcd: " << mark << "\n";
         }
-        for (const auto& w : warnings)
-            std::cerr << (Strict ? "barcd: --strict: " : "barcd: warning: ") << w << "\n";
-        if (Strict && !warnings.empty()) return ExitFailed;
+        if (Strict && !warnings.empty()) {
+            // Each warning is an error: all are said, the last as the failure.
+            for (std::size_t i = 0; i + 1 < warnings.size(); ++i)
+                std::cerr << "barcd: --strict: " << warnings[i] << "\n";
+            throw EFailed("--strict: " + warnings.back());
+        }
+        for (const auto& w : warnings) std::cerr << "barcd: warning: " << w << "\n";
 
         d.FillBackground = !Look.Transparent;
         AddCaption(d, caption, bc.GetBarColor());
-        std::string error;
-        if (!WriteDrawing(d, Output, *format, &error)) {
-            std::cerr << "barcd: " << error << "\n";
-            return ExitFailed;
-        }
+        WriteDrawing(d, Output, *format);
         return ExitDone;
     }
 

@@ -89,8 +89,11 @@ struct TReportRun {
         if (EndsWith(Output, ".png")) {
             TPrinter names;
             names.SetOutputFile(Output);
-            std::string why;
-            if (names.PageFileName(1, &why).empty()) throw EUsage("report: " + why);
+            try {
+                names.PageFileName(1);
+            } catch (const EDeviceError& e) {
+                throw EUsage(std::string("report: ") + e.what());
+            }
         }
         if (!Design.empty() && !EndsWith(Design, ".png"))
             throw EUsage("report: --design takes a .png file, not " + Design);
@@ -99,35 +102,30 @@ struct TReportRun {
         std::unique_ptr<TComponent> root =
             ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
         auto& report = static_cast<TQuickRep&>(*root);
-        try {
-            // The design view first: after a run the elements show the last values printed.
-            if (!Design.empty()) report.SaveDesignToPng(Design);
-            if (!Output.empty()) {
-                TQRPrinter& printer = report.GetQRPrinter();
-                printer.SetResolution(dpi);
-                printer.SetOutputFile(Output);
-                TSymbolWarnings warnings;
-                warnings.Watch(report);
-                {
-                    // Records done of all on a terminal, cleared before anything is said.
-                    TProgress progress(RecordsToPrint(report), Quiet);
-                    if (TQRBand* detail = report.BandOfType(TQRBandType::rbDetail))
-                        detail->AfterPrint = [&progress, check = detail->AfterPrint](TQRBand* b) {
-                            if (check) check(b);
-                            progress.Step();
-                        };
-                    report.Print();
-                }
-                warnings.Tell();
-                if (!Quiet)
-                    std::cout << Output << ": " << report.GetPageNumber()
-                              << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
-                              << report.GetRecordNumber()
-                              << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
+        // The design view first: after a run the elements show the last values printed.
+        if (!Design.empty()) report.SaveDesignToPng(Design);
+        if (!Output.empty()) {
+            TQRPrinter& printer = report.GetQRPrinter();
+            printer.SetResolution(dpi);
+            printer.SetOutputFile(Output);
+            TSymbolWarnings warnings;
+            warnings.Watch(report);
+            {
+                // Records done of all on a terminal, cleared before anything is said.
+                TProgress progress(RecordsToPrint(report), Quiet);
+                if (TQRBand* detail = report.BandOfType(TQRBandType::rbDetail))
+                    detail->AfterPrint = [&progress, check = detail->AfterPrint](TQRBand* b) {
+                        if (check) check(b);
+                        progress.Step();
+                    };
+                report.Print();
             }
-        } catch (const EReportError& e) {
-            std::cerr << "barcd: " << e.what() << "\n";
-            return ExitFailed;
+            warnings.Tell();
+            if (!Quiet)
+                std::cout << Output << ": " << report.GetPageNumber()
+                          << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
+                          << report.GetRecordNumber()
+                          << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
         }
         return ExitDone;
     }

@@ -1,7 +1,7 @@
 // barcd's command line: the real commands set up on a CLI11 app, given the input's lines as
-// arguments, parsed, and the parsed command run as barcd runs it. An argument error, a usage
-// error or a failure of the data, the file or the device is an answer; any other exception,
-// a crash or a hang is a fault.
+// arguments, parsed, and the parsed command run as barcd runs it. An argument error or any of
+// barcd's own errors (EError: usage, data, files, devices, a failed run) is an answer; any
+// other exception, a crash or a hang is a fault.
 //
 // The run happens in a folder of its own holding a sample database, CSV file and form file.
 // No argument reaches outside it: an argument naming a path keeps only its last part, and
@@ -157,14 +157,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
     } catch (const CLI::ParseError&) {
-    } catch (const EUsage&) {
-    } catch (const EPropertyError&) {
-    } catch (const EDatabaseError&) {
-    } catch (const EFileError&) {
-    } catch (const EComponentError&) {
-    } catch (const EDeviceError&) {
+    } catch (const EError&) {
     }
-    // Anything else leaves barcd's main uncaught: the fuzzer reports it.
+    // Anything else is what barcd's main calls an internal error: the fuzzer reports it.
     Screen.SetPixelsPerInch(96);
     return 0;
 }

@@ -175,8 +175,7 @@ TEST_F(SampleDataTest, PaddedCodeFromTheDatabaseReadsBack) {
 
     cli::TDrawing drawing = cli::DrawOnCanvas(bc, 300);
     const std::string png = Dir + "/upc.png";
-    std::string error;
-    ASSERT_TRUE(cli::WriteDrawing(drawing, png, cli::TOutputFormat::Png, &error)) << error;
+    cli::WriteDrawing(drawing, png, cli::TOutputFormat::Png);
     const std::string expected = text + CheckDigit(text);
     for (const auto& decoded : {DecodeWithZbar(png), DecodeWithZxing(png)}) {
         ASSERT_TRUE(decoded.has_value()) << png;

@@ -302,10 +302,9 @@ TEST_F(FimTest, PrintedPageWithAutoPosition) {
     Printer().SetResolution(300);
     const std::string dir = TempDir("fim_page");
     Printer().SetOutputFile(dir + "/page.png");
-    std::string error;
-    ASSERT_TRUE(Printer().BeginDoc(&error)) << error;
+    Printer().BeginDoc();
     bc.DrawBarCode(&Printer().GetCanvas(), 0);
-    ASSERT_TRUE(Printer().EndDoc(&error)) << error;
+    Printer().EndDoc();
 
     TGrayImage page;
     ASSERT_TRUE(ReadGrayPng(dir + "/page-1.png", page));

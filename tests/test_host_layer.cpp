@@ -164,8 +164,7 @@ TEST(ControlsTest, FormPaintsItselfAndItsVisibleControlsAndSavesAPng) {
     EXPECT_EQ(image.PixelAt(25, 5), 0x00FF00);
     EXPECT_EQ(image.PixelAt(45, 25), 0x00FF00);
     const std::string dir = TempDir("form-png");
-    std::string error;
-    ASSERT_TRUE(form.SaveToPng(dir + "/form.png", &error)) << error;
+    form.SaveToPng(dir + "/form.png");
     EXPECT_GT(fs::file_size(dir + "/form.png"), 0u);
 }
 
@@ -199,16 +198,14 @@ TEST(VectorOutputTest, PdfAndSvgHaveTruePhysicalSize) {
         const bool pdf = format == TVectorDevice::TFormat::Pdf;
         const std::string path = dir + (pdf ? "/a.pdf" : "/a.svg");
         {
-            std::string error;
-            auto out = TOutputFile::Open(path, &error);
-            ASSERT_TRUE(out) << error;
+            auto out = TOutputFile::Open(path);
             TVectorDevice device(format, *out, 600, 300, 300, 300);  // 2 x 1 inch
             TCanvas canvas(&device);
             canvas.Pen.Color = clBlack;
             canvas.Brush.Color = clBlack;
             canvas.Rectangle(0, 0, 300, 300);
-            ASSERT_TRUE(device.Finish(&error)) << error;
-            ASSERT_TRUE(out->Commit(&error)) << error;
+            device.Finish();
+            out->Commit();
         }
         if (pdf) {
             EXPECT_EQ(PdfInfo(path, "Page size").substr(0, 12), "144 x 72 pts");
@@ -237,10 +234,10 @@ TEST_F(PrinterTest, CanvasAnswersForTheResolutionBeforeAndDuringAJob) {
     EXPECT_EQ(Printer().GetPageHeight(), 3300);
     const std::string dir = TempDir("printer-caps");
     Printer().SetOutputFile(dir + "/job.pdf");
-    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().BeginDoc();
     EXPECT_EQ(GetDeviceCaps(Printer().GetCanvas().Handle(), LOGPIXELSX), 600);
     EXPECT_EQ(GetDeviceCaps(Printer().GetCanvas().Handle(), LOGPIXELSY), 300);
-    ASSERT_TRUE(Printer().EndDoc());
+    Printer().EndDoc();
 }
 
 TEST_F(PrinterTest, PageSizeRoundsPaperTimesResolutionHalvesToEven) {
@@ -270,7 +267,7 @@ TEST_F(PrinterTest, PageSizeRoundsPaperTimesResolutionHalvesToEven) {
 TEST_F(PrinterTest, PdfJobHasItsPagesAtPaperSize) {
     const std::string dir = TempDir("printer-pdf");
     Printer().SetOutputFile(dir + "/job.pdf");
-    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().BeginDoc();
     TCanvas& c = Printer().GetCanvas();
     c.Pen.Color = clBlack;
     c.Brush.Color = clBlack;
@@ -278,8 +275,7 @@ TEST_F(PrinterTest, PdfJobHasItsPagesAtPaperSize) {
     Printer().NewPage();
     c.Rectangle(0, 0, 100, 100);
     EXPECT_FALSE(fs::exists(dir + "/job.pdf")) << "written only when the job ends";
-    std::string error;
-    ASSERT_TRUE(Printer().EndDoc(&error)) << error;
+    Printer().EndDoc();
     EXPECT_EQ(PdfInfo(dir + "/job.pdf", "Pages"), "2");
     EXPECT_EQ(PdfInfo(dir + "/job.pdf", "Page size").substr(0, 14), "612 x 792 pts ");
 }
@@ -289,9 +285,9 @@ TEST_F(PrinterTest, PngJobWritesOnePicturePerPage) {
     Printer().SetResolution(50);
     Printer().SetPaperSize(2, 1);
     Printer().SetOutputFile(dir + "/page.png");
-    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().BeginDoc();
     Printer().NewPage();
-    ASSERT_TRUE(Printer().EndDoc());
+    Printer().EndDoc();
     EXPECT_TRUE(fs::exists(dir + "/page-1.png"));
     EXPECT_TRUE(fs::exists(dir + "/page-2.png"));
 }
@@ -316,16 +312,21 @@ TEST_F(PrinterTest, EachThreadCanPrintOnAPrinterOfItsOwn) {
             TThreadPrinter scope(printer);
             printer.SetResolution(job.Resolution);
             printer.SetOutputFile(dir + "/job" + std::to_string(i) + ".pdf");
-            if (!printer.BeginDoc(&job.Error)) return;
-            TPrintBarcode bc(nullptr);
-            bc.SetBarCodeType(TBarCodeType::Code128);
-            TDrawReport report;
-            for (int page = 0; page < 20; ++page) {
-                if (page) printer.NewPage();
-                bc.DrawBarCode(&Printer().GetCanvas(), 0, report);
+            try {
+                printer.BeginDoc();
+                TPrintBarcode bc(nullptr);
+                bc.SetBarCodeType(TBarCodeType::Code128);
+                TDrawReport report;
+                for (int page = 0; page < 20; ++page) {
+                    if (page) printer.NewPage();
+                    bc.DrawBarCode(&Printer().GetCanvas(), 0, report);
+                }
+                job.DrawnAt = report.PixelsPerInchX;
+                printer.EndDoc();
+                job.Ok = true;
+            } catch (const EError& e) {
+                job.Error = e.what();
             }
-            job.DrawnAt = report.PixelsPerInchX;
-            job.Ok = printer.EndDoc(&job.Error);
         });
     }
     for (auto& t : threads) t.join();
@@ -373,12 +374,12 @@ TEST_F(PrinterTest, ResolutionAndPaperSizeRefuseWhatNoPageCanHave) {
     Printer().SetPaperSize(8.5, 11);
     const std::string dir = TempDir("printer-settings-in-job");
     Printer().SetOutputFile(dir + "/job.pdf");
-    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().BeginDoc();
     Printer().SetResolution(300);
     Printer().SetPaperSize(1, 1);
     EXPECT_EQ(Printer().GetResolutionX(), 100);
     EXPECT_EQ(Printer().GetPageWidth(), 850);
-    ASSERT_TRUE(Printer().EndDoc());
+    Printer().EndDoc();
 }
 
 TEST_F(PrinterTest, OnlyANameEndingInPngGivesPngPages) {
@@ -399,10 +400,12 @@ TEST_F(PrinterTest, OnlyANameEndingInPngGivesPngPages) {
         const std::string dir = TempDir(std::string("printer-name-") + c.written);
         fs::current_path(dir);  // the bare names land here
         Printer().SetOutputFile(c.output);
-        std::string error;
-        const bool ok = Printer().BeginDoc(&error) && Printer().EndDoc(&error);
+        const std::string error = ErrorOf([] {
+            Printer().BeginDoc();
+            Printer().EndDoc();
+        });
         fs::current_path(cwd);
-        EXPECT_TRUE(ok) << c.output << ": " << error;
+        EXPECT_EQ(error, "") << c.output;
         EXPECT_TRUE(fs::exists(dir + "/" + c.written)) << c.output;
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
             << c.output;
@@ -417,29 +420,24 @@ TEST_F(PrinterTest, PngJobReportsTheFirstPageThatCouldNotBeWritten) {
     Printer().SetResolution(50);
     Printer().SetPaperSize(2, 1);
     Printer().SetOutputFile(dir + "/page.png");
-    ASSERT_TRUE(Printer().BeginDoc());
+    Printer().BeginDoc();
     Printer().NewPage();
     Printer().NewPage();
-    std::string error;
-    EXPECT_FALSE(Printer().EndDoc(&error));
+    const std::string error = ErrorOf([] { Printer().EndDoc(); });
     EXPECT_NE(error.find("page-1.png"), std::string::npos) << error;
+    EXPECT_EQ(error.find("page-2.png"), std::string::npos) << "the first failure: " << error;
     EXPECT_TRUE(fs::exists(dir + "/page-3.png")) << "the pages that could be written are";
-
-    // With nowhere to put the reason the job still fails.
-    ASSERT_TRUE(Printer().BeginDoc());
-    EXPECT_FALSE(Printer().EndDoc());
-    EXPECT_FALSE(Printer().GetPrinting());
+    EXPECT_FALSE(Printer().GetPrinting()) << "the job is over";
 }
 
 TEST_F(PrinterTest, JobThatCannotBeWrittenFailsAndLeavesNothing) {
     const std::string dir = TempDir("printer-fail");
     Printer().SetOutputFile(dir + "/missing/job.pdf");
-    std::string error;
-    bool began = Printer().BeginDoc(&error);
-    if (began) {
-        EXPECT_FALSE(Printer().EndDoc(&error));
-    }
-    EXPECT_FALSE(error.empty());
+    const std::string error = ErrorOf([] {
+        Printer().BeginDoc();
+        Printer().EndDoc();
+    });
+    EXPECT_NE(error.find(dir + "/missing/job.pdf"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_empty(dir));
     EXPECT_FALSE(Printer().GetPrinting());
 }

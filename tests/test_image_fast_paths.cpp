@@ -52,8 +52,7 @@ std::vector<TColor> PixelsOf(const TImageDevice& image) {
 
 std::vector<std::uint8_t> PngOf(const TImageDevice& image) {
     TMemorySink sink;
-    std::string error;
-    EXPECT_TRUE(image.SavePng(sink, &error)) << error;
+    image.SavePng(sink);
     return sink.Bytes;
 }
 
@@ -262,8 +261,7 @@ std::vector<std::uint8_t> LabelsPdf(TVectorDevice::TFillMerging merging, int pag
             ++i;
         }
     }
-    std::string error;
-    EXPECT_TRUE(pdf.Finish(&error)) << error;
+    pdf.Finish();
     return sink.Bytes;
 }
 

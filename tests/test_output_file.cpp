@@ -46,8 +46,9 @@ std::size_t Entries(const std::string& dir) {
         std::distance(fs::directory_iterator(dir), fs::directory_iterator{}));
 }
 
-bool WriteText(const std::string& path, const std::string& text, std::string* error) {
-    return WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()), error);
+// Why the text could not be written; empty when it was.
+std::string WriteText(const std::string& path, const std::string& text) {
+    return ErrorOf([&] { WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end())); });
 }
 
 mode_t ModeOf(const std::string& path) {
@@ -58,19 +59,17 @@ mode_t ModeOf(const std::string& path) {
 
 TEST(OutputFileTest, NothingAppearsUntilCommittedAndAnUncommittedFileLeavesNothing) {
     const std::string dir = TempDir("out-commit");
-    std::string error;
     {
-        auto out = TOutputFile::Open(dir + "/x.png", &error);
-        ASSERT_TRUE(out) << error;
-        ASSERT_TRUE(out->Write("partial", 7));
+        auto out = TOutputFile::Open(dir + "/x.png");
+        out->Write("partial", 7);
         EXPECT_FALSE(fs::exists(dir + "/x.png"));
         EXPECT_TRUE(fs::exists(out->WritingPath()));
     }
     EXPECT_TRUE(fs::is_empty(dir));
     {
-        auto out = TOutputFile::Open(dir + "/x.png", &error);
-        ASSERT_TRUE(out->Write("whole", 5));
-        ASSERT_TRUE(out->Commit(&error)) << error;
+        auto out = TOutputFile::Open(dir + "/x.png");
+        out->Write("whole", 5);
+        out->Commit();
     }
     EXPECT_EQ(Slurp(dir + "/x.png"), "whole");
     EXPECT_EQ(Entries(dir), 1u);
@@ -78,22 +77,21 @@ TEST(OutputFileTest, NothingAppearsUntilCommittedAndAnUncommittedFileLeavesNothi
 
 TEST(OutputFileTest, KeepsTheModeOfTheFileItReplacesAndGivesNewFilesTheUmasksMode) {
     const std::string dir = TempDir("out-mode");
-    std::string error;
     const std::string existing = dir + "/existing.svg";
     std::ofstream(existing) << "old";
     ASSERT_EQ(::chmod(existing.c_str(), 0640), 0);
-    ASSERT_TRUE(WriteText(existing, "new", &error)) << error;
+    ASSERT_EQ(WriteText(existing, "new"), "");
     EXPECT_EQ(Slurp(existing), "new");
     EXPECT_EQ(ModeOf(existing), 0640u);
     // What an earlier failed call left in errno does not change what is found there.
     errno = ENOENT;
-    ASSERT_TRUE(WriteText(existing, "newer", &error)) << error;
+    ASSERT_EQ(WriteText(existing, "newer"), "");
     EXPECT_EQ(Slurp(existing), "newer");
     EXPECT_EQ(ModeOf(existing), 0640u);
 
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    ASSERT_TRUE(WriteText(dir + "/fresh.svg", "x", &error)) << error;
+    ASSERT_EQ(WriteText(dir + "/fresh.svg", "x"), "");
     EXPECT_EQ(ModeOf(dir + "/fresh.svg"), 0666u & ~mask);
 }
 
@@ -103,12 +101,11 @@ TEST(OutputFileTest, ThroughASymbolicLinkTheTargetIsReplacedAndTheLinkKept) {
     std::ofstream(dir + "/real/target.pdf") << "old";
     fs::create_symlink("real/target.pdf", dir + "/link.pdf");
     fs::create_symlink("real/later.pdf", dir + "/dangling.pdf");
-    std::string error;
-    ASSERT_TRUE(WriteText(dir + "/link.pdf", "new", &error)) << error;
+    ASSERT_EQ(WriteText(dir + "/link.pdf", "new"), "");
     EXPECT_TRUE(fs::is_symlink(dir + "/link.pdf"));
     EXPECT_EQ(Slurp(dir + "/real/target.pdf"), "new");
     // A link to a file not there yet makes that file.
-    ASSERT_TRUE(WriteText(dir + "/dangling.pdf", "made", &error)) << error;
+    ASSERT_EQ(WriteText(dir + "/dangling.pdf", "made"), "");
     EXPECT_TRUE(fs::is_symlink(dir + "/dangling.pdf"));
     EXPECT_EQ(Slurp(dir + "/real/later.pdf"), "made");
     EXPECT_EQ(Entries(dir + "/real"), 2u);  // no temporary file left beside the targets
@@ -120,10 +117,9 @@ TEST(OutputFileTest, AFifoIsWrittenDirectly) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string received;
     std::thread reader([&] { received = Slurp(fifo); });
-    std::string error;
-    const bool ok = WriteText(fifo, "through the pipe", &error);
+    const std::string error = WriteText(fifo, "through the pipe");
     reader.join();
-    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(error, "");
     EXPECT_EQ(received, "through the pipe");
     EXPECT_EQ(Entries(dir), 1u);
 }
@@ -140,8 +136,7 @@ TEST(OutputFileTest, FailuresNameThePathAndTheSystemsReason) {
     };
     if (fs::exists("/dev/full")) cases.push_back({"/dev/full", "No space left on device"});
     for (const auto& c : cases) {
-        std::string error;
-        EXPECT_FALSE(WriteText(c.Path, std::string(100000, 'x'), &error)) << c.Path;
+        const std::string error = WriteText(c.Path, std::string(100000, 'x'));
         EXPECT_NE(error.find("cannot write " + c.Path + ": " + c.Reason), std::string::npos)
             << error;
     }
@@ -151,8 +146,7 @@ TEST(OutputFileTest, FailuresNameThePathAndTheSystemsReason) {
 TEST(OutputFileTest, ANameAsLongAsTheFolderAllowsWorks) {
     const std::string dir = TempDir("out-long");
     const std::string path = dir + "/" + std::string(251, 'n') + ".svg";  // 255 bytes
-    std::string error;
-    ASSERT_TRUE(WriteText(path, "x", &error)) << error;
+    ASSERT_EQ(WriteText(path, "x"), "");
     EXPECT_EQ(Entries(dir), 1u);
 }
 
@@ -163,10 +157,13 @@ TEST(OutputFileTest, AnInterruptedWriteRemovesItsTemporaryFile) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             InstallOutputCleanupOnSignals();
-            std::string error;
-            auto out = TOutputFile::Open(dir + "/big.pdf", &error);
-            if (!out || !out->Write("begun", 5)) ::_exit(3);
-            ::kill(::getpid(), sig);  // as if the user pressed Ctrl-C during the write
+            try {
+                auto out = TOutputFile::Open(dir + "/big.pdf");
+                out->Write("begun", 5);
+                ::kill(::getpid(), sig);  // as if the user pressed Ctrl-C during the write
+            } catch (const EDeviceError&) {
+                ::_exit(3);
+            }
             ::_exit(4);
         }
         int status = 0;
@@ -212,17 +209,16 @@ TEST_F(PrinterLimitTest, APngJobTooLargeForAnImageDoesNotBeginAndSaysWhy) {
     const std::string dir = TempDir("printer-huge");
     Printer().SetResolution(4800);
     Printer().SetOutputFile(dir + "/page.png");
-    std::string error;
-    EXPECT_FALSE(Printer().BeginDoc(&error));
+    const std::string error = ErrorOf([] { Printer().BeginDoc(); });
     EXPECT_NE(error.find("cannot print to " + dir + "/page.png"), std::string::npos) << error;
     EXPECT_NE(error.find("40800 x 52800"), std::string::npos) << error;
     EXPECT_FALSE(Printer().GetPrinting());
     EXPECT_TRUE(fs::is_empty(dir));
     // The same job as vector PDF pages is fine.
     Printer().SetOutputFile(dir + "/job.pdf");
-    ASSERT_TRUE(Printer().BeginDoc(&error)) << error;
+    Printer().BeginDoc();
     Printer().GetCanvas().Rectangle(0, 0, 4800, 4800);
-    EXPECT_TRUE(Printer().EndDoc(&error)) << error;
+    Printer().EndDoc();
 }
 
 TEST(DeviceLimitsTest, AFormTooLargeForAnImagePaintsNowhereAndSaysWhyWhenAskedForItsPicture) {
@@ -234,14 +230,13 @@ TEST(DeviceLimitsTest, AFormTooLargeForAnImagePaintsNowhereAndSaysWhyWhenAskedFo
     bc.SetBounds(0, 0, 1'000'000, 80);
     form.PaintSettled();  // the control draws as usual; nothing is allocated for it
     EXPECT_NE(form.SurfaceProblem().find("at most 32767 pixels each way"), std::string::npos);
-    std::string error;
-    EXPECT_FALSE(form.SaveToPng(TempDir("huge-form") + "/f.png", &error));
+    const std::string error = ErrorOf([&] { form.SaveToPng(TempDir("huge-form") + "/f.png"); });
     EXPECT_NE(error.find("1000000 x 80"), std::string::npos) << error;
     // Back to a size an image holds, the form draws again.
     form.SetBounds(0, 0, 400, 80);
     form.PaintSettled();
     EXPECT_TRUE(form.SurfaceProblem().empty());
-    EXPECT_TRUE(form.SaveToPng(TempDir("huge-form") + "/g.png", &error)) << error;
+    form.SaveToPng(TempDir("huge-form") + "/g.png");
     bc.SetParent(nullptr);
 }
 
@@ -250,10 +245,11 @@ TEST(DeviceLimitsTest, TextTooLargeToSetFailsTheDeviceWithItsReason) {
     TFont font;
     font.Height = 2'000'000'000;
     image.TextOut({0, 0}, "8", font, TBrush{}, image.Extent());
-    std::string error;
-    EXPECT_FALSE(image.Ok(&error));
-    EXPECT_NE(error.find("cannot be set 2000000000 pixels high"), std::string::npos) << error;
-    EXPECT_FALSE(image.SavePng(TempDir("huge-font") + "/x.png", &error));
+    const std::string problem = image.Problem();
+    EXPECT_NE(problem.find("cannot be set 2000000000 pixels high"), std::string::npos) << problem;
+    const std::string dir = TempDir("huge-font");
+    EXPECT_EQ(ErrorOf([&] { image.SavePng(dir + "/x.png"); }), problem);
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 }  // namespace

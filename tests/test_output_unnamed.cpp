@@ -28,12 +28,10 @@ std::size_t Entries(const std::string& dir) {
 
 TEST(UnnamedOutputFile, AppearsOnlyWhenCommittedAndLeavesNoTemporary) {
     const std::string dir = test::TempDir("unnamed-new");
-    std::string error;
-    auto out = TOutputFile::Open(dir + "/a.png", &error);
-    ASSERT_TRUE(out) << error;
-    ASSERT_TRUE(out->Write("whole", 5));
+    auto out = TOutputFile::Open(dir + "/a.png");
+    out->Write("whole", 5);
     EXPECT_EQ(Entries(dir), 0u) << "nothing in the folder while it is written";
-    ASSERT_TRUE(out->Commit(&error)) << error;
+    out->Commit();
     EXPECT_EQ(Slurp(dir + "/a.png"), "whole");
     EXPECT_EQ(Entries(dir), 1u);
     struct stat st {};
@@ -45,12 +43,10 @@ TEST(UnnamedOutputFile, AppearsOnlyWhenCommittedAndLeavesNoTemporary) {
 
 TEST(UnnamedOutputFile, AFileMadeMeanwhileIsReplacedWhole) {
     const std::string dir = test::TempDir("unnamed-race");
-    std::string error;
-    auto out = TOutputFile::Open(dir + "/b.png", &error);
-    ASSERT_TRUE(out) << error;
-    ASSERT_TRUE(out->Write("ours", 4));
+    auto out = TOutputFile::Open(dir + "/b.png");
+    out->Write("ours", 4);
     std::ofstream(dir + "/b.png") << "someone else's, longer";
-    ASSERT_TRUE(out->Commit(&error)) << error;
+    out->Commit();
     EXPECT_EQ(Slurp(dir + "/b.png"), "ours");
     EXPECT_EQ(Entries(dir), 1u) << "no temporary left beside it";
 }
@@ -58,10 +54,8 @@ TEST(UnnamedOutputFile, AFileMadeMeanwhileIsReplacedWhole) {
 TEST(UnnamedOutputFile, AFileNeverCommittedLeavesNothing) {
     const std::string dir = test::TempDir("unnamed-abandoned");
     {
-        std::string error;
-        auto out = TOutputFile::Open(dir + "/c.png", &error);
-        ASSERT_TRUE(out) << error;
-        ASSERT_TRUE(out->Write("half", 4));
+        auto out = TOutputFile::Open(dir + "/c.png");
+        out->Write("half", 4);
     }
     EXPECT_EQ(Entries(dir), 0u);
 }

@@ -202,9 +202,7 @@ TEST_P(PngColourTypeTest, ChoosesSmallestTypeAndRoundTrips) {
 
     EXPECT_EQ(ChoosePngColorType(source.Image()), c.Type);
     std::vector<std::uint8_t> png;
-    std::string error;
-    ASSERT_TRUE(EncodePng(source.Image(), png, &error)) << error;
-    EXPECT_TRUE(error.empty());
+    EncodePng(source.Image(), png);
 
     const THeader header = ReadHeader(png);
     ASSERT_TRUE(header.Valid);
@@ -238,7 +236,7 @@ TEST(PngWriterTest, WritesResolutionInPixelsPerMetre) {
     for (const TCase& c : cases) {
         SCOPED_TRACE(std::to_string(c.PpiX) + "x" + std::to_string(c.PpiY));
         std::vector<std::uint8_t> png;
-        ASSERT_TRUE(EncodePng(source.Image(c.PpiX, c.PpiY), png, nullptr));
+        EncodePng(source.Image(c.PpiX, c.PpiY), png);
         const THeader header = ReadHeader(png);
         ASSERT_TRUE(header.HasPhys);
         EXPECT_EQ(header.PhysX, c.MetreX);
@@ -264,14 +262,12 @@ TEST(PngWriterTest, RejectsUnusableImages) {
     for (const auto& [name, image] : cases) {
         SCOPED_TRACE(name);
         std::vector<std::uint8_t> png = {1, 2, 3};
-        std::string error;
-        EXPECT_FALSE(EncodePng(image, png, &error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_NE(test::ErrorOf([&] { EncodePng(image, png); }), "");
         EXPECT_TRUE(png.empty());
     }
 }
 
-// libpng's own refusal arrives by longjmp and must come back as an ordinary failure.
+// libpng's own refusal arrives by longjmp and must come back as an ordinary error.
 TEST(PngWriterTest, ReportsLibpngErrors) {
     const int width = 1000001;  // over libpng's default width limit
     std::vector<std::uint32_t> row(width, 0xFFFFFF);
@@ -281,8 +277,7 @@ TEST(PngWriterTest, ReportsLibpngErrors) {
     image.Data = reinterpret_cast<const std::uint8_t*>(row.data());
     image.Stride = width * 4;
     std::vector<std::uint8_t> png;
-    std::string error;
-    EXPECT_FALSE(EncodePng(image, png, &error));
+    const std::string error = test::ErrorOf([&] { EncodePng(image, png); });
     EXPECT_NE(error.find("libpng"), std::string::npos) << error;
     EXPECT_TRUE(png.empty());
 }
@@ -290,8 +285,7 @@ TEST(PngWriterTest, ReportsLibpngErrors) {
 TEST(PngWriterTest, FailsToWriteIntoMissingDirectory) {
     const std::string path = test::TempDir("png-writer-missing") + "/missing-dir/sub/out.png";
     const TTestImage source(3, 3, [](int, int) { return 0u; });
-    std::string error;
-    EXPECT_FALSE(WritePng(path, source.Image(), &error));
+    const std::string error = test::ErrorOf([&] { WritePng(path, source.Image()); });
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
 }
@@ -303,8 +297,7 @@ TEST(PngWriterTest, FailsWhenTheDiskIsFull) {
         GTEST_SKIP() << "no /dev/full";
     }
     const TTestImage source(300, 200, [](int x, int y) { return Colour(x + y); });
-    std::string error;
-    EXPECT_FALSE(WritePng("/dev/full", source.Image(), &error));
+    const std::string error = test::ErrorOf([&] { WritePng("/dev/full", source.Image()); });
     EXPECT_NE(error.find("/dev/full"), std::string::npos) << error;
 }
 
@@ -368,13 +361,12 @@ TEST(PngWriterTest, WrittenFileReadsBackWithOtherTools) {
         SCOPED_TRACE(c.Name);
         const TTestImage source(17, 40, c.ColorAt);
         const std::string path = dir + "/" + c.Name + ".png";
-        std::string error;
-        ASSERT_TRUE(WritePng(path, source.Image(), &error)) << error;
+        WritePng(path, source.Image());
 
         std::ifstream in(path, std::ios::binary);
         const std::vector<std::uint8_t> onDisk{std::istreambuf_iterator<char>(in), {}};
         std::vector<std::uint8_t> inMemory;
-        ASSERT_TRUE(EncodePng(source.Image(), inMemory, nullptr));
+        EncodePng(source.Image(), inMemory);
         EXPECT_EQ(onDisk, inMemory);
 
         const std::string fileSays = RunCommand("file -b '" + path + "'");

@@ -270,7 +270,7 @@ TEST_F(ReportEngineTest, PngPagesAreNamedByTheOutputsPageNumberField) {
         EXPECT_NE(std::string(e.what()).find("one page number as %d or %03d"), std::string::npos)
             << e.what();
     }
-    EXPECT_EQ(Report.GetQRPrinter().GetPrinter().PageFileName(7), "");
+    EXPECT_THROW(Report.GetQRPrinter().GetPrinter().PageFileName(7), EDeviceError);
     Report.GetQRPrinter().SetOutputFile(Dir + "/100%%-%d.png");
     EXPECT_EQ(Report.GetQRPrinter().GetPrinter().PageFileName(7), Dir + "/100%-7.png");
 }

@@ -164,8 +164,9 @@ std::string DrawAsRender(const TSymbology& s, TSample& sample,
         }
         if (hasDigits) sample.DigitBarsBottom -= d.Crop.Top;
         else sample.DigitBarsBottom = -1;
-        std::string error;
-        if (!cli::WriteDrawing(d, sample.Path, cli::TOutputFormat::Png, &error)) return error;
+        cli::WriteDrawing(d, sample.Path, cli::TOutputFormat::Png);
+    } catch (const EDeviceError& e) {
+        return e.what();
     } catch (const CLI::Error& e) {
         return std::string("bad options: ") + e.what();
     } catch (const std::exception& e) {

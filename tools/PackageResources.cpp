@@ -20,12 +20,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/Error.h"
+
 namespace {
 
 using TBytes = std::vector<std::uint8_t>;
 
-struct EInput : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// An input file that cannot be turned into a resource.
+struct EInput : barcd::EError {
+    explicit EInput(const std::string& message) : EError(barcd::TErrorKind::File, message) {}
 };
 
 TBytes ReadFile(const std::string& path) {

@@ -282,13 +282,10 @@ void TForm::ReleaseCaptureWithin(const TControl* control) {
         }
 }
 
-bool TForm::SaveToPng(const std::string& path, std::string* error) {
+void TForm::SaveToPng(const std::string& path) {
     auto* image = dynamic_cast<TImageDevice*>(&GetSurface());
-    if (!image) {
-        if (error) *error = Problem.empty() ? "the form's surface is not an image" : Problem;
-        return false;
-    }
-    return image->SavePng(path, error);
+    if (!image) throw EDeviceError(Problem.empty() ? "the form's surface is not an image" : Problem);
+    image->SavePng(path);
 }
 
 }  // namespace barcd

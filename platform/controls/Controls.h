@@ -168,7 +168,8 @@ public:
     // Paints until no control changes its bounds while painting (controls that size
     // themselves to their symbol are painted again at their new size), at most a few times.
     void PaintSettled();
-    bool SaveToPng(const std::string& path, std::string* error);
+    // The surface as a PNG file; EDeviceError when it is not an image or cannot be written.
+    void SaveToPng(const std::string& path);
 
     // ---- Mouse input, as the window system hands it over (form coordinates)
     // A press goes to the topmost visible control under the pointer, or to the form, and

@@ -114,16 +114,11 @@ void TCairoDevice::Fail(std::string why) {
     if (Failure.empty()) Failure = std::move(why);
 }
 
-bool TCairoDevice::Ok(std::string* error) const {
-    std::string why = Failure;
-    if (why.empty() && Surface && Cr) {
-        cairo_status_t status = cairo_surface_status(Surface.get());
-        if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(Cr.get());
-        if (status != CAIRO_STATUS_SUCCESS) why = cairo_status_to_string(status);
-    }
-    if (why.empty()) return true;
-    if (error) *error = why;
-    return false;
+std::string TCairoDevice::Problem() const {
+    if (!Failure.empty() || !Surface || !Cr) return Failure;
+    cairo_status_t status = cairo_surface_status(Surface.get());
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_status(Cr.get());
+    return status == CAIRO_STATUS_SUCCESS ? std::string() : cairo_status_to_string(status);
 }
 
 void TCairoDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
@@ -607,8 +602,8 @@ TImageDevice::TPixels TImageDevice::Pixels() const {
     return {reinterpret_cast<const std::uint8_t*>(RgbView.data()), Width, Height, Width * 4};
 }
 
-bool TImageDevice::SavePng(TByteSink& out, std::string* error) const {
-    if (!Ok(error)) return false;
+void TImageDevice::SavePng(TByteSink& out) const {
+    if (std::string problem = Problem(); !problem.empty()) throw EDeviceError(problem);
     Flush();
     TPngImage image;
     image.Width = Width;
@@ -628,21 +623,33 @@ bool TImageDevice::SavePng(TByteSink& out, std::string* error) const {
         image.Data = cairo_image_surface_get_data(Surface.get());
         image.Stride = cairo_image_surface_get_stride(Surface.get());
     }
-    return WritePng(out, image, error);
+    WritePng(out, image);
 }
 
-bool TImageDevice::SavePng(const std::string& path, std::string* error) const {
-    if (!Ok(error)) return false;
-    auto file = TOutputFile::Open(path, error);
-    return file && SavePng(*file, error) && file->Commit(error);
+void TImageDevice::SavePng(const std::string& path) const {
+    // A failed drawing makes no file.
+    if (std::string problem = Problem(); !problem.empty()) throw EDeviceError(problem);
+    auto file = TOutputFile::Open(path);
+    SavePng(*file);
+    file->Commit();
 }
 
 struct TVectorDevice::TStream {
     TByteSink* Out = nullptr;
+    std::string Failure;  // the sink's first refusal: nothing may be thrown through Cairo
 
     static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
         auto* stream = static_cast<TStream*>(closure);
-        return stream->Out->Write(data, length) ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
+        if (!stream->Failure.empty()) return CAIRO_STATUS_WRITE_ERROR;
+        try {
+            stream->Out->Write(data, length);
+            return CAIRO_STATUS_SUCCESS;
+        } catch (const std::exception& e) {
+            stream->Failure = e.what();
+        } catch (...) {
+            stream->Failure = "the output refused the bytes";
+        }
+        return CAIRO_STATUS_WRITE_ERROR;
     }
 };
 
@@ -672,8 +679,11 @@ TVectorDevice::TVectorDevice(TFormat format, TByteSink& out, int width, int heig
 }
 
 TVectorDevice::~TVectorDevice() {
-    std::string ignored;
-    if (!Finished && Surface) Finish(&ignored);
+    // An output not finished is abandoned; its sink (a file not committed) throws it away.
+    try {
+        if (!Finished && Surface) Close();
+    } catch (...) {
+    }
 }
 
 void TVectorDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
@@ -825,19 +835,19 @@ void TVectorDevice::NewPage() {
     if (Cr) cairo_show_page(Cr.get());
 }
 
-bool TVectorDevice::Finish(std::string* error) {
-    if (!Surface) return false;
+std::string TVectorDevice::Close() {
+    if (!Surface) return "the device was moved from";
     FlushFill();
     if (!Finished) {
         Finished = true;
         cairo_surface_finish(Surface.get());
     }
     // A failed write says best why: the sink names the file and the system's reason.
-    if (Stream->Out->Failed()) {
-        if (error) *error = Stream->Out->Error();
-        return false;
-    }
-    return Ok(error);
+    return Stream->Failure.empty() ? Problem() : Stream->Failure;
+}
+
+void TVectorDevice::Finish() {
+    if (std::string problem = Close(); !problem.empty()) throw EDeviceError(problem);
 }
 
 }  // namespace barcd

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/Error.h"
 #include "platform/graphics/Device.h"
+#include "platform/graphics/DeviceError.h"
 #include "platform/graphics/OutputFile.h"
 
 typedef struct _cairo cairo_t;
@@ -20,11 +20,6 @@ typedef struct _cairo_surface cairo_surface_t;
 namespace barcd {
 
 struct TCairoFont;
-
-class EDeviceError : public EError {
-public:
-    explicit EDeviceError(const std::string& message) : EError(TErrorKind::Device, message) {}
-};
 
 // An image side may be at most this many pixels (Cairo's own limit) ...
 inline constexpr int MaxImageSide = 32767;
@@ -55,8 +50,8 @@ public:
     void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
                  const TRect& clip) override;
 
-    // False, with the reason, once Cairo or the device has failed; the failure stays.
-    bool Ok(std::string* error) const;
+    // Why Cairo or the device has failed, once it has (the failure stays); empty until then.
+    std::string Problem() const;
 
 protected:
     TCairoDevice(int width, int height, int ppiX, int ppiY);
@@ -111,8 +106,9 @@ public:
     };
     TPixels Pixels() const;
     void Clear(TColor color);
-    bool SavePng(const std::string& path, std::string* error) const;
-    bool SavePng(TByteSink& out, std::string* error) const;
+    // EDeviceError when the device has failed or the PNG cannot be written.
+    void SavePng(const std::string& path) const;
+    void SavePng(TByteSink& out) const;
     TPixelFormat PixelFormat() const { return Indexed ? TPixelFormat::Indexed : TPixelFormat::Rgb; }
     TTextRendering TextRendering() const { return Text; }
 
@@ -178,7 +174,7 @@ private:
 };
 
 // A PDF or SVG written to a sink (not owned; it must outlive the device). The output is
-// complete once Finish returns true. PDF files carry no creation date, so a drawing always
+// complete once Finish returns. PDF files carry no creation date, so a drawing always
 // gives the same bytes.
 class TVectorDevice : public TCairoDevice {
 public:
@@ -196,7 +192,8 @@ public:
     TVectorDevice(TVectorDevice&&) noexcept = default;
     ~TVectorDevice() override;
     void NewPage();  // PDF only
-    bool Finish(std::string* error);
+    // Completes the output; EDeviceError when drawing or writing it failed.
+    void Finish();
 
 protected:
     void Fill(const TRect& r, TColor color, const TRect& clip) override;
@@ -207,6 +204,8 @@ private:
     struct TStream;
     // Puts the fill being gathered onto the surface.
     void FlushFill();
+    // Completes the surface once; what the sink or Cairo says went wrong, empty when nothing.
+    std::string Close();
 
     std::unique_ptr<TStream> Stream;
     bool Finished = false;

@@ -107,28 +107,20 @@ bool ProcFdAvailable() {
 
 }  // namespace
 
-bool TMemorySink::Write(const void* data, std::size_t size) {
+void TMemorySink::Write(const void* data, std::size_t size) {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     Bytes.insert(Bytes.end(), bytes, bytes + size);
-    return true;
 }
 
-std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path, std::string* error) {
+std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path) {
+    if (path.empty()) throw EDeviceError("no output file named");
     std::unique_ptr<TOutputFile> out(new TOutputFile());
     out->Final = path;
-    auto fail = [&](const std::string& what, int err) -> std::unique_ptr<TOutputFile> {
-        if (error) *error = "cannot write " + path + ": " + what + Reason(err);
-        return nullptr;
-    };
-    if (path.empty()) {
-        if (error) *error = "no output file named";
-        return nullptr;
-    }
     if (path == "-") {
         out->Direct = true;
         out->Writing = out->Target = "standard output";
         out->Fd = ::dup(STDOUT_FILENO);
-        if (out->Fd < 0) return fail("", errno);
+        if (out->Fd < 0) out->Fail(errno);
         return out;
     }
     // One look at the name in the common case (no link): lookups in a folder wait for the
@@ -142,13 +134,13 @@ std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path, std::str
         plain = errno == ENOENT;
         exists = !plain && ::stat(path.c_str(), &st) == 0;
     }
-    if (exists && S_ISDIR(st.st_mode)) return fail("", EISDIR);
+    if (exists && S_ISDIR(st.st_mode)) out->Fail(EISDIR);
     if (exists && !S_ISREG(st.st_mode)) {
         // A FIFO or a device (/dev/stdout among them) cannot be renamed over: write to it.
         out->Direct = true;
         out->Writing = out->Target = path;
         out->Fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (out->Fd < 0) return fail("", errno);
+        if (out->Fd < 0) out->Fail(errno);
         return out;
     }
     out->Target = plain ? path : ReplacedFile(path, exists);
@@ -168,11 +160,11 @@ std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path, std::str
     // A short name, so any name the folder accepts for the real file works for this one.
     std::string temp = DirName(out->Target) + "/.barcd-XXXXXX";
     out->Fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (out->Fd < 0) return fail("", errno);
+    if (out->Fd < 0) out->Fail(errno);
     out->Writing = temp;
     out->Slot = Remember(temp);
     const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
-    if (::fchmod(out->Fd, mode) != 0) return fail("", errno);
+    if (::fchmod(out->Fd, mode) != 0) out->Fail(errno);
     return out;
 }
 
@@ -182,64 +174,50 @@ TOutputFile::~TOutputFile() {
     Forget(Slot);
 }
 
-void TOutputFile::Fail(const std::string& what, int err) {
-    if (Problem.empty()) Problem = "cannot write " + Final + ": " + what + Reason(err);
+void TOutputFile::Fail(int err) {
+    if (Problem.empty()) Problem = "cannot write " + Final + ": " + Reason(err);
+    throw EDeviceError(Problem);
 }
 
-bool TOutputFile::Write(const void* data, std::size_t size) {
-    if (Failed() || Fd < 0) return false;
+void TOutputFile::Write(const void* data, std::size_t size) {
+    if (!Problem.empty()) throw EDeviceError(Problem);
+    if (Fd < 0) throw EDeviceError("cannot write " + Final + ": the file is closed");
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(Fd, bytes, size);
         if (n < 0) {
             if (errno == EINTR) continue;
-            Fail("", errno);
-            return false;
+            Fail(errno);
         }
         bytes += n;
         size -= static_cast<std::size_t>(n);
     }
-    return true;
 }
 
-bool TOutputFile::Commit(std::string* error) {
-    auto give = [&] {
-        if (error) *error = Problem;
-        return false;
-    };
-    if (Committed) return true;
-    if (Failed()) return give();
+void TOutputFile::Commit() {
+    if (Committed) return;
+    if (!Problem.empty()) throw EDeviceError(Problem);
     if (Unnamed) {
-        if (!NameUnnamed()) return give();
+        NameUnnamed();
     } else {
         if (Fd >= 0) {
             const int fd = Fd;
             Fd = -1;
             // A full disk may only show when the file is closed.
-            if (::close(fd) != 0) {
-                Fail("", errno);
-                return give();
-            }
+            if (::close(fd) != 0) Fail(errno);
         }
-        if (!Direct && ::rename(Writing.c_str(), Target.c_str()) != 0) {
-            Fail("", errno);
-            return give();
-        }
+        if (!Direct && ::rename(Writing.c_str(), Target.c_str()) != 0) Fail(errno);
     }
     Committed = true;
     Forget(Slot);
     Slot = -1;
-    return true;
 }
 
-bool TOutputFile::NameUnnamed() {
+void TOutputFile::NameUnnamed() {
     // A full disk may only show when the file is closed: a copy of the descriptor is closed
     // first, so the file gets its name only once it is known to be whole.
     const int copy = ::dup(Fd);
-    if (copy < 0 || ::close(copy) != 0) {
-        Fail("", errno);
-        return false;
-    }
+    if (copy < 0 || ::close(copy) != 0) Fail(errno);
     const std::string self = "/proc/self/fd/" + std::to_string(Fd);
     bool named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0;
     if (!named && errno == EEXIST) {
@@ -264,25 +242,16 @@ bool TOutputFile::NameUnnamed() {
             named = true;
         }
     }
-    if (!named) {
-        Fail("", errno);
-        return false;
-    }
+    if (!named) Fail(errno);
     const int fd = Fd;
     Fd = -1;
     ::close(fd);
-    return true;
 }
 
-bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                    std::string* error) {
-    auto out = TOutputFile::Open(path, error);
-    if (!out) return false;
-    if (!out->Write(bytes.data(), bytes.size())) {
-        if (error) *error = out->Error();
-        return false;
-    }
-    return out->Commit(error);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    auto out = TOutputFile::Open(path);
+    out->Write(bytes.data(), bytes.size());
+    out->Commit();
 }
 
 void InstallOutputCleanupOnSignals() {

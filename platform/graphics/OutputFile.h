@@ -1,11 +1,14 @@
 #pragma once
 // Where encoded bytes go: files written so that a failure or an interruption never leaves a
-// partial file under the real name, and memory.
+// partial file under the real name, and memory. Failures throw EDeviceError naming the path
+// and the system's reason.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/graphics/DeviceError.h"
 
 namespace barcd {
 
@@ -15,18 +18,14 @@ public:
     TByteSink(const TByteSink&) = delete;
     TByteSink& operator=(const TByteSink&) = delete;
     virtual ~TByteSink() = default;
-    // False once a write has failed; the first failure stays.
-    virtual bool Write(const void* data, std::size_t size) = 0;
-    virtual bool Failed() const = 0;
-    // What went wrong, naming the path and the system's reason; empty when nothing did.
-    virtual std::string Error() const = 0;
+    // EDeviceError when the bytes cannot be written; once a write has failed, every later
+    // one fails the same way.
+    virtual void Write(const void* data, std::size_t size) = 0;
 };
 
 class TMemorySink : public TByteSink {
 public:
-    bool Write(const void* data, std::size_t size) override;
-    bool Failed() const override { return false; }
-    std::string Error() const override { return {}; }
+    void Write(const void* data, std::size_t size) override;
     std::vector<std::uint8_t> Bytes;
 };
 
@@ -39,14 +38,14 @@ public:
 // InstallOutputCleanupOnSignals has run.
 class TOutputFile : public TByteSink {
 public:
-    // Nullptr with the reason (path and errno) when the file cannot be created.
-    static std::unique_ptr<TOutputFile> Open(const std::string& path, std::string* error);
+    // EDeviceError (path and errno) when the file cannot be created; never null.
+    static std::unique_ptr<TOutputFile> Open(const std::string& path);
     ~TOutputFile() override;
 
-    bool Write(const void* data, std::size_t size) override;
-    bool Failed() const override { return !Problem.empty(); }
-    std::string Error() const override { return Problem; }
-    bool Commit(std::string* error);
+    void Write(const void* data, std::size_t size) override;
+    // The file under its name; EDeviceError, and nothing under the name, when it cannot be
+    // completed (a failed write, a full disk at closing). Once done, done: again is nothing.
+    void Commit();
 
     const std::string& Path() const { return Final; }
     // The name written to until Commit (/proc/self/fd/N for an unnamed file); the final path
@@ -56,8 +55,9 @@ public:
 
 private:
     TOutputFile() = default;
-    void Fail(const std::string& what, int err);
-    bool NameUnnamed();
+    // Keeps the first failure and throws it.
+    [[noreturn]] void Fail(int err);
+    void NameUnnamed();
 
     std::string Final;    // as the caller named it, for messages
     std::string Target;   // the file replaced: Final, or a symbolic link's target
@@ -71,8 +71,7 @@ private:
 };
 
 // Writes a whole buffer to a path through TOutputFile.
-bool WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes,
-                    std::string* error);
+void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // SIGINT and SIGTERM remove the temporary files of unfinished outputs, then end the process
 // as the signal would. Call once, early, from a program's main.

@@ -496,17 +496,14 @@ bool WriteWithLibpng(png_structp png, png_infop info, const TPngImage& image,
     return true;
 }
 
-bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
-    auto fail = [&](const std::string& message) {
-        if (error != nullptr) *error = message;
-        return false;
-    };
-    if (image.Width <= 0 || image.Height <= 0) return fail("PNG image has no pixels");
-    if (image.Data == nullptr && image.Rows == nullptr) return fail("PNG image has no pixel data");
+void Encode(const TPngImage& image, TPngSink& sink) {
+    if (image.Width <= 0 || image.Height <= 0) throw EDeviceError("PNG image has no pixels");
+    if (image.Data == nullptr && image.Rows == nullptr)
+        throw EDeviceError("PNG image has no pixel data");
     if (image.Rows == nullptr && static_cast<long long>(image.Stride) < MinimumStride(image))
-        return fail("PNG image stride is shorter than a row");
+        throw EDeviceError("PNG image stride is shorter than a row");
     if (image.PixelsPerInchX <= 0 || image.PixelsPerInchY <= 0)
-        return fail("PNG image resolution must be positive");
+        throw EDeviceError("PNG image resolution must be positive");
 
     try {
         TColorAnalysis analysis;
@@ -516,21 +513,19 @@ bool Encode(const TPngImage& image, TPngSink& sink, std::string* error) {
         png_structp png =
             png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning,
                                       nullptr, KeptMalloc, KeptFree);
-        if (png == nullptr) return fail("libpng: cannot create write structure");
+        if (png == nullptr) throw EDeviceError("libpng: cannot create write structure");
         png_infop info = png_create_info_struct(png);
         if (info == nullptr) {
             png_destroy_write_struct(&png, nullptr);
-            return fail("libpng: cannot create info structure");
+            throw EDeviceError("libpng: cannot create info structure");
         }
         png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
         const bool ok = WriteWithLibpng(png, info, image, analysis, rowBuffer.data());
         png_destroy_write_struct(&png, &info);
-        if (!ok) {
-            return fail(sink.Message[0] != '\0' ? sink.Message : "libpng: encoding failed");
-        }
-        return true;
+        if (!ok)
+            throw EDeviceError(sink.Message[0] != '\0' ? sink.Message : "libpng: encoding failed");
     } catch (const std::bad_alloc&) {
-        return fail("out of memory while encoding PNG");
+        throw EDeviceError("out of memory while encoding PNG");
     }
 }
 
@@ -542,27 +537,29 @@ TPngColorType ChoosePngColorType(const TPngImage& image) {
     return analysis.Type;
 }
 
-bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::string* error) {
+void EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out) {
     out.clear();
     TPngSink sink;
     sink.Buffer = &out;
-    if (Encode(image, sink, error)) return true;
-    out.clear();
-    return false;
+    try {
+        Encode(image, sink);
+    } catch (...) {
+        out.clear();
+        throw;
+    }
 }
 
-bool WritePng(TByteSink& out, const TPngImage& image, std::string* error) {
+void WritePng(TByteSink& out, const TPngImage& image) {
     // Whole in memory first: libpng hands over a dozen pieces, each a system call to a file.
     std::vector<std::uint8_t> bytes;
-    if (!EncodePng(image, bytes, error)) return false;
-    if (out.Write(bytes.data(), bytes.size())) return true;
-    if (error) *error = out.Error().empty() ? "write failed" : out.Error();
-    return false;
+    EncodePng(image, bytes);
+    out.Write(bytes.data(), bytes.size());
 }
 
-bool WritePng(const std::string& path, const TPngImage& image, std::string* error) {
-    auto file = TOutputFile::Open(path, error);
-    return file && WritePng(*file, image, error) && file->Commit(error);
+void WritePng(const std::string& path, const TPngImage& image) {
+    auto file = TOutputFile::Open(path);
+    WritePng(*file, image);
+    file->Commit();
 }
 
 }  // namespace barcd

@@ -27,8 +27,10 @@ struct TPngImage {
 enum class TPngColorType { Gray1, Palette, Gray8, Rgb8 };
 // The colour type the image is written in (for tests and diagnostics).
 TPngColorType ChoosePngColorType(const TPngImage& image);
-bool EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out, std::string* error);
+// EDeviceError when the image cannot be encoded (no pixels, a stride shorter than a row, out
+// of memory) or written.
+void EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out);
 // To a file, through TOutputFile: the file appears whole or not at all.
-bool WritePng(const std::string& path, const TPngImage& image, std::string* error);
-bool WritePng(TByteSink& out, const TPngImage& image, std::string* error);
+void WritePng(const std::string& path, const TPngImage& image);
+void WritePng(TByteSink& out, const TPngImage& image);
 }

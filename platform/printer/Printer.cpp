@@ -46,7 +46,7 @@ void TPrinter::SetPaperSize(double widthInches, double heightInches) {
 int TPrinter::GetPageWidth() const { return RoundToInt(PaperWidth * ResolutionX); }
 int TPrinter::GetPageHeight() const { return RoundToInt(PaperHeight * ResolutionY); }
 
-std::string TPrinter::PageFileName(int page, std::string* error) const {
+std::string TPrinter::PageFileName(int page) const {
     // The name is read here, never handed to printf: only "%d", "%0Nd", "%Nd" and "%%".
     std::string name;
     int fields = 0;
@@ -66,12 +66,9 @@ std::string TPrinter::PageFileName(int page, std::string* error) const {
         int width = 0;
         while (j < OutputPath.size() && OutputPath[j] >= '0' && OutputPath[j] <= '9' && width < 100)
             width = width * 10 + (OutputPath[j++] - '0');
-        if (j >= OutputPath.size() || OutputPath[j] != 'd' || width > 9 || ++fields > 1) {
-            if (error)
-                *error = OutputPath + ": a page file name takes one page number as %d or %03d "
-                                      "(and %% for a percent sign)";
-            return {};
-        }
+        if (j >= OutputPath.size() || OutputPath[j] != 'd' || width > 9 || ++fields > 1)
+            throw EDeviceError(OutputPath + ": a page file name takes one page number as %d or "
+                                            "%03d (and %% for a percent sign)");
         std::string number = std::to_string(page);
         if (number.size() < static_cast<std::size_t>(width))
             number.insert(0, static_cast<std::size_t>(width) - number.size(), zeros ? '0' : ' ');
@@ -82,19 +79,15 @@ std::string TPrinter::PageFileName(int page, std::string* error) const {
     return OutputPath.substr(0, OutputPath.size() - 4) + "-" + std::to_string(page) + ".png";
 }
 
-bool TPrinter::BeginDoc(std::string* error) {
-    if (Printing) {
-        if (error) *error = "a print job is already running";
-        return false;
-    }
+void TPrinter::BeginDoc() {
+    if (Printing) throw EDeviceError("a print job is already running");
     ToPdf = !EndsWith(OutputPath, ".png");
-    if (!ToPdf && PageFileName(1, error).empty()) return false;
+    if (!ToPdf) PageFileName(1);  // a name that cannot hold a page number is refused now
     PendingError.clear();
     PageNumber = 1;
     try {
         if (ToPdf) {
-            Pdf = TOutputFile::Open(OutputPath, error);
-            if (!Pdf) return false;
+            Pdf = TOutputFile::Open(OutputPath);
             Page = std::make_unique<TVectorDevice>(TVectorDevice::TFormat::Pdf, *Pdf,
                                                    GetPageWidth(), GetPageHeight(), ResolutionX,
                                                    ResolutionY);
@@ -103,18 +96,18 @@ bool TPrinter::BeginDoc(std::string* error) {
                                                   ResolutionY);
         }
     } catch (const EDeviceError& e) {
-        if (error) *error = "cannot print to " + OutputPath + ": " + e.what();
         Page.reset();
         Pdf.reset();
-        return false;
+        const std::string why = e.what();
+        if (why.find(OutputPath) != std::string::npos) throw;
+        throw EDeviceError("cannot print to " + OutputPath + ": " + why);
     }
     Canvas.SetDevice(Page.get());
     Printing = true;
-    return true;
 }
 
-bool TPrinter::FinishPngPage(std::string* error) {
-    return static_cast<TImageDevice*>(Page.get())->SavePng(PageFileName(PageNumber), error);
+void TPrinter::FinishPngPage() {
+    static_cast<TImageDevice*>(Page.get())->SavePng(PageFileName(PageNumber));
 }
 
 void TPrinter::NewPage() {
@@ -122,34 +115,37 @@ void TPrinter::NewPage() {
     if (ToPdf) {
         static_cast<TVectorDevice*>(Page.get())->NewPage();
     } else {
-        std::string error;
-        if (!FinishPngPage(&error) && PendingError.empty()) PendingError = error;
+        try {
+            FinishPngPage();
+        } catch (const EDeviceError& e) {
+            if (PendingError.empty()) PendingError = e.what();
+        }
         static_cast<TImageDevice*>(Page.get())->Clear(clWhite);
     }
     ++PageNumber;
 }
 
-bool TPrinter::EndDoc(std::string* error) {
-    if (!Printing) {
-        if (error) *error = "no print job is running";
-        return false;
-    }
-    bool ok = PendingError.empty();
+void TPrinter::EndDoc() {
+    if (!Printing) throw EDeviceError("no print job is running");
     std::string why = PendingError;
-    if (ToPdf) {
-        auto* pdf = static_cast<TVectorDevice*>(Page.get());
-        if (!pdf->Finish(&why)) {
-            ok = false;
-            if (why.find(OutputPath) == std::string::npos) why = "cannot write " + OutputPath + ": " + why;
-        } else if (ok && !Pdf->Commit(&why)) {
-            ok = false;
+    try {
+        if (ToPdf) {
+            try {
+                static_cast<TVectorDevice*>(Page.get())->Finish();
+            } catch (const EDeviceError& e) {
+                why = e.what();
+                if (why.find(OutputPath) == std::string::npos)
+                    why = "cannot write " + OutputPath + ": " + why;
+            }
+            if (why.empty()) Pdf->Commit();
+        } else {
+            FinishPngPage();
         }
-    } else if (!FinishPngPage(&why)) {
-        ok = false;
+    } catch (const EDeviceError& e) {
+        if (why.empty()) why = e.what();
     }
-    if (!ok && error) *error = why;
-    Reset();
-    return ok;
+    Reset();  // an uncommitted PDF is removed
+    if (!why.empty()) throw EDeviceError(why);
 }
 
 void TPrinter::Abort() { Reset(); }

@@ -6,6 +6,7 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Device.h"
+#include "platform/graphics/DeviceError.h"
 
 namespace barcd {
 
@@ -32,16 +33,19 @@ public:
     // (page-001.png, ...); "%%" is a percent sign.
     void SetOutputFile(std::string path) { OutputPath = std::move(path); }
     const std::string& GetOutputFile() const { return OutputPath; }
-    // The file a PNG job writes the page to; empty, with the reason, when the output file's
-    // name cannot place a page number.
-    std::string PageFileName(int page, std::string* error = nullptr) const;
+    // The file a PNG job writes the page to; EDeviceError when the output file's name
+    // cannot place a page number.
+    std::string PageFileName(int page) const;
 
-    // False with the reason when the job cannot start: the file cannot be made, or a page
-    // at this resolution is larger than an image may be.
-    bool BeginDoc(std::string* error = nullptr);
+    // EDeviceError when the job cannot start: one is running, the file cannot be made, or a
+    // page at this resolution is larger than an image may be.
+    void BeginDoc();
+    // A PNG page that cannot be written fails the job when it ends; the pages after it are
+    // still written.
     void NewPage();
-    // Completes the output; false (with a reason) when it could not be written.
-    bool EndDoc(std::string* error = nullptr);
+    // Completes the output; EDeviceError, naming the first page or file that could not be
+    // written, when it could not. The job is over either way.
+    void EndDoc();
     void Abort();
     bool GetPrinting() const { return Printing; }
     int GetPageNumber() const { return PageNumber; }
@@ -50,7 +54,8 @@ public:
     TCanvas& GetCanvas() { return Canvas; }
 
 private:
-    bool FinishPngPage(std::string* error);
+    // Writes the page in hand to its PNG file; EDeviceError when it cannot.
+    void FinishPngPage();
     void UpdateIdle();
     void Reset();
 

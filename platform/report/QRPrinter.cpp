@@ -20,8 +20,12 @@ void TQRPrinter::BeginDoc() {
     Host.SetPaperSize(static_cast<double>(page.PaperWidthMM() / MillimetresPerInch),
                       static_cast<double>(page.PaperLengthMM() / MillimetresPerInch));
     PagesWritten = 0;
-    std::string error;
-    if (!Host.BeginDoc(&error)) throw EReportError(error);
+    // The job is the report's: its failures are the report's own.
+    try {
+        Host.BeginDoc();
+    } catch (const EDeviceError& e) {
+        throw EReportError(e.what());
+    }
     PaintPaper();
 }
 
@@ -42,10 +46,11 @@ void TQRPrinter::PaintPaper() {
 }
 
 void TQRPrinter::EndDoc() {
-    std::string error;
-    if (!Host.EndDoc(&error)) {
+    try {
+        Host.EndDoc();
+    } catch (const EDeviceError& e) {
         RemovePagesWritten();
-        throw EReportError(error);
+        throw EReportError(e.what());
     }
     PagesWritten = 0;
 }

@@ -521,11 +521,14 @@ void TQuickRep::SaveDesignToPng(const std::string& path) {
     SetBounds(0, 0, width, height);
     LayOutForDesign();
     form.Paint();
-    std::string error;
     if (!form.SurfaceProblem().empty())
         throw EReportError(NameOf(*this, "the report") + ": the design view cannot be drawn: " +
                            form.SurfaceProblem());
-    if (!form.SaveToPng(path, &error)) throw EReportError(error);
+    try {
+        form.SaveToPng(path);
+    } catch (const EDeviceError& e) {
+        throw EReportError(e.what());
+    }
 }
 
 const TClassInfo& TQuickRep::ClassInfo() {

@@ -503,9 +503,11 @@ std::string ComponentFileText(TComponent& root, std::string_view kind, const std
 void WriteComponentFile(const std::string& path, TComponent& root, std::string_view kind) {
     const std::string folder = fs::absolute(FolderOf(path)).lexically_normal().string();
     const std::string text = ComponentFileText(root, kind, folder);
-    std::string error;
-    if (!WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()), &error))
-        throw EFileError(error);
+    try {
+        WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
+    } catch (const EDeviceError& e) {
+        throw EFileError(e.what());  // a form or report file's failure is the file's
+    }
 }
 
 std::unique_ptr<TComponent> ReadComponentText(std::string_view text, const std::string& name,

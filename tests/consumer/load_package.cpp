@@ -36,11 +36,7 @@ int main(int argc, char** argv) {
             info.Find("Top")->Set(*barcode, std::int64_t{60});
             dynamic_cast<TControl&>(*barcode).SetParent(&form);
             form.PaintSettled();
-            std::string error;
-            if (!form.SaveToPng(argv[1], &error)) {
-                std::fprintf(stderr, "%s\n", error.c_str());
-                return 1;
-            }
+            form.SaveToPng(argv[1]);
         }  // the form and its barcode go before the package does
         std::printf("%s: a %s from %s\n", argv[1], "TPrintBarcode", file.c_str());
     } catch (const std::exception& e) {

@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "nothing drawn: %s\n", report.ProblemText.c_str());
         return 1;
     }
-    std::string error;
-    if (!image.SavePng(argv[1], &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
+    try {
+        image.SavePng(argv[1]);
+    } catch (const EError& e) {
+        std::fprintf(stderr, "%s\n", e.what());
         return 1;
     }
     std::printf("%s: EAN-13 %s\n", argv[1], report.EncodedText.c_str());

@@ -9,6 +9,7 @@
 
 #include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Controls.h"
+#include "platform/core/Error.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/RecordingDevice.h"
 
@@ -94,6 +95,17 @@ struct TGrayImage {
     bool Dark(int x, int y) const { return At(x, y) < 128; }
 };
 TGrayImage ReadPgm(const std::string& path);
+
+// The message of the EError f throws; empty when it throws none.
+template <typename TCall>
+std::string ErrorOf(TCall&& f) {
+    try {
+        f();
+    } catch (const EError& e) {
+        return e.what();
+    }
+    return {};
+}
 
 // A fresh empty directory for one test's files.
 std::string TempDir(const std::string& name);
