@@ -1,6 +1,7 @@
 #pragma once
 // One barcd command: its options on a CLI11 subcommand and what runs once they are parsed.
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,9 +18,17 @@ inline constexpr int ExitUsage = 2;
 
 struct TCommand {
     CLI::App* App = nullptr;
-    std::function<int()> Run;  // may throw EUsage, EFailed, EPropertyError, EDatabaseError,
-                               // EFileError
+    // Fails by throwing: EUsage or EPropertyError for a command line that cannot be carried
+    // out, any other EError for a run that failed.
+    std::function<int()> Run;
 };
+
+// Parses the command line for app and runs the one command given. Every failure becomes one
+// line "barcd: ..." on err and an exit code: parse, usage and property errors 2, any other
+// EError 1, and anything else (out of memory, a failed system call) 1 as an internal error.
+// Nothing thrown by a command leaves it.
+int RunCommandLine(CLI::App& app, const std::vector<TCommand>& commands, int argc,
+                   const char* const* argv, std::ostream& err);
 
 // Each adds its subcommand to app; the options live as long as the returned command.
 TCommand AddRenderCommand(CLI::App& app);

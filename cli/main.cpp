@@ -1,13 +1,10 @@
 // barcd: draw barcodes from the command line with the barcode components.
 #include <iostream>
-#include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/Command.h"
-#include "cli/Usage.h"
-#include "platform/core/Error.h"
 #include "platform/graphics/OutputFile.h"
 
 using namespace barcd;
@@ -38,27 +35,5 @@ int main(int argc, char** argv) {
                                       AddCheckCommand(app),   AddTypesCommand(app),
                                       AddSheetsCommand(app),  AddPackageCommand(app)};
 
-    auto fail = [](const std::string& why, int code) {
-        std::cerr << "barcd: " << why << "\n";
-        return code;
-    };
-    try {
-        app.parse(argc, argv);
-        for (auto& command : commands)
-            if (command.App->parsed()) return command.Run();
-    } catch (const CLI::ParseError& e) {
-        if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
-        std::string where = "barcd";
-        for (auto& command : commands)
-            if (command.App->parsed()) where += " " + command.App->get_name();
-        return fail(std::string(e.what()) + " (see '" + where + " --help')", ExitUsage);
-    } catch (const EError& e) {
-        // A value that cannot be used is the command line's fault; anything else failed the run.
-        const bool usage = e.Kind() == TErrorKind::Usage || e.Kind() == TErrorKind::Property;
-        return fail(e.what(), usage ? ExitUsage : ExitFailed);
-    } catch (const std::exception& e) {
-        // Out of memory, a system call that failed in a library: still one line, never terminate.
-        return fail(OneLine(std::string("internal error: ") + e.what()), ExitFailed);
-    }
-    return ExitUsage;
+    return RunCommandLine(app, commands, argc, argv, std::cerr);
 }
