@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/controls/Controls.h"
-#include "platform/core/Published.h"
+#include "platform/controls/Published.h"
 #include "platform/data/DataSource.h"
 #include "symbology/BarcodeOwner.h"
 #include "symbology/DrawContext.h"

@@ -12,7 +12,7 @@
 
 #include "cli/Command.h"
 #include "cli/Usage.h"
-#include "platform/core/Published.h"
+#include "platform/controls/Published.h"
 #include "platform/graphics/DeviceError.h"
 
 using namespace barcd;

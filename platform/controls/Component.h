@@ -9,7 +9,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
-#include "platform/core/Published.h"
+#include "platform/controls/Published.h"
 
 namespace barcd {
 

@@ -1,4 +1,4 @@
-#include "platform/core/Published.h"
+#include "platform/controls/Published.h"
 
 #include <cctype>
 #include <cmath>
