@@ -14,6 +14,19 @@ namespace {
 
 constexpr std::size_t MaxTextLength = 280;
 
+// Why an element bound to a data set draws its design-time text: the element, its field and
+// the fields there are.
+std::string UnboundFieldText(const TQRBarcode& bc, const TDataSet& data) {
+    std::string fields;
+    for (const auto& f : data.GetFields())
+        fields += (fields.empty() ? "" : ", ") + f->GetFieldName();
+    return (bc.GetName().empty() ? "a TQRBarcode" : bc.GetName()) + ": the field \"" +
+           bc.GetDataField() + "\" is not in " +
+           (data.GetName().empty() ? "its DataSet" : data.GetName()) +
+           (fields.empty() ? ", which has no fields open" : ", whose fields are " + fields) +
+           "; its design-time text \"" + bc.GetText() + "\" is drawn";
+}
+
 }  // namespace
 
 TQRBarcode::TQRBarcode(TComponent* AOwner) : TQRPrintable(AOwner) {
@@ -197,7 +210,11 @@ void TQRBarcode::Print(long double OffsetX, long double OffsetY) {
     SetHeight(ClampToInt32(std::int64_t{P.YPos(size.GetTop() + OffsetY + size.GetHeight())} -
                            P.YPos(size.GetTop() + OffsetY)));
     DrawBarCode(&P.GetCanvas(), 0, LastPrint);
+    if (DataSet && !DataField.empty() && !BoundField)
+        LastPrint.Warnings.push_back(
+            {TDrawWarning::FieldNotFound, UnboundFieldText(*this, *DataSet), 0});
 }
+
 
 // ---- published properties
 

@@ -58,7 +58,9 @@ public:
     // The field's value (padded for EAN-13, ITF-14 and EAN-8) becomes Text; the element
     // moves to its place in printer pixels, draws there, and moves back.
     void Print(long double OffsetX, long double OffsetY) override;
-    // What the last Print drew, or why it drew nothing.
+    // What the last Print drew, or why it drew nothing. A DataField that names no field of
+    // the DataSet is a FieldNotFound warning naming the element, the field and the fields
+    // there are.
     const TDrawReport& GetPrintReport() const { return LastPrint; }
 
     // Target: a canvas (the report printer's draws at the printer's resolution), a form, a

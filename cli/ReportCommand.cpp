@@ -1,5 +1,6 @@
 // barcd report: a report file run against its data and printed to a PDF or to PNG pages, or
 // its design view painted.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -25,10 +26,13 @@ bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// What the symbols of a run could not draw, said once the run is over.
+// What the symbols of a run could not draw, said once the run is over; with --strict the
+// first one stops the run, and nothing is written.
 struct TSymbolWarnings {
     std::vector<std::string> Lines;
     std::size_t Count = 0;
+    bool Strict = false;
+    std::vector<const TQRBarcode*> Unbound;  // told once each: every record would repeat it
 
     void Watch(TQuickRep& report) {
         for (TQRBand* band : report.Bands())
@@ -40,14 +44,25 @@ struct TSymbolWarnings {
 
     void Check(const TQuickRep& report, const TQRBarcode& bc) {
         const TDrawReport& r = bc.GetPrintReport();
-        const std::string where = "page " + std::to_string(report.GetPageNumber()) +
-                                  ", record " + std::to_string(report.GetRecordNumber()) + ", " +
-                                  (bc.GetName().empty() ? "a TQRBarcode" : bc.GetName()) + ": ";
-        if (!r.Drawn()) Add(where + "nothing drawn: " + r.ProblemText);
-        for (const auto& w : r.Warnings) Add(where + w.Text);
+        const std::string when = "page " + std::to_string(report.GetPageNumber()) +
+                                 ", record " + std::to_string(report.GetRecordNumber()) + ", ";
+        const std::string where =
+            when + (bc.GetName().empty() ? "a TQRBarcode" : bc.GetName()) + ": ";
+        if (r.Problem == TDrawProblem::Clipped) Add(where + r.ProblemText);
+        else if (!r.Drawn()) Add(where + "nothing drawn: " + r.ProblemText);
+        for (const auto& w : r.Warnings) {
+            if (w.Kind == TDrawWarning::FieldNotFound) {
+                if (std::find(Unbound.begin(), Unbound.end(), &bc) != Unbound.end()) continue;
+                Unbound.push_back(&bc);
+                Add(when + w.Text);  // which names the element
+                continue;
+            }
+            Add(where + w.Text);
+        }
     }
 
     void Add(std::string line) {
+        if (Strict) throw EFailed("--strict: " + line);
         if (Count++ < MaxWarningsShown) Lines.push_back(std::move(line));
     }
 
@@ -75,6 +90,7 @@ struct TReportRun {
     std::string ScreenDpiText = "96";
     std::string PackageFile;
     bool Quiet = false;
+    bool Strict = false;
 
     int Run() {
         if (Output.empty() && Design.empty())
@@ -109,6 +125,7 @@ struct TReportRun {
             printer.SetResolution(dpi);
             printer.SetOutputFile(Output);
             TSymbolWarnings warnings;
+            warnings.Strict = Strict;
             warnings.Watch(report);
             {
                 // Records done of all on a terminal, cleared before anything is said.
@@ -151,6 +168,9 @@ TCommand AddReportCommand(CLI::App& app) {
     AddPackageOption(*c, run->PackageFile);
     c->add_flag("--quiet,-q", run->Quiet,
                 "No progress bar on standard error and no line saying what was printed");
+    c->add_flag("--strict", run->Strict,
+                "Make every warning an error: a symbol not drawn or drawn clipped, a field "
+                "not in its data set; exit 1 and no output");
     return {c, [run] { return run->Run(); }};
 }
 

@@ -43,6 +43,7 @@ std::string_view ProblemName(TDrawProblem problem) {
         case TDrawProblem::WrongLength: return "WrongLength";
         case TDrawProblem::TooManyValues: return "TooManyValues";
         case TDrawProblem::UnknownType: return "UnknownType";
+        case TDrawProblem::Clipped: return "Clipped";
     }
     return "";
 }
@@ -52,6 +53,7 @@ std::string_view WarningName(TDrawWarning warning) {
         case TDrawWarning::OutsideCharacterSet: return "OutsideCharacterSet";
         case TDrawWarning::StartStopCharacter: return "StartStopCharacter";
         case TDrawWarning::FontSubstituted: return "FontSubstituted";
+        case TDrawWarning::FieldNotFound: return "FieldNotFound";
     }
     return "";
 }

@@ -57,6 +57,46 @@ void Dispatch(TBarCodeType type, IBarcodeOwner& owner, TCanvas& canvas, TBarDraw
     }
 }
 
+// Collects what is drawn on a canvas for as long as it lives (nothing without a canvas);
+// a probe set before keeps getting it too.
+class TInkWatch {
+public:
+    TInkWatch(TCanvas* canvas, TRect& ink) : Canvas(canvas), Ink(ink) {
+        if (!Canvas) return;
+        Outer = Canvas->GetInkProbe();
+        Canvas->SetInkProbe(&Ink);
+    }
+    ~TInkWatch() {
+        if (!Canvas) return;
+        Canvas->SetInkProbe(Outer);
+        if (Outer) *Outer = Outer->Union(Ink);
+    }
+    TInkWatch(const TInkWatch&) = delete;
+    TInkWatch& operator=(const TInkWatch&) = delete;
+
+private:
+    TCanvas* Canvas;
+    TRect& Ink;
+    TRect* Outer = nullptr;
+};
+
+// A drawing partly outside the canvas's area loses the rest: decoders read nothing.
+void NoteClipping(const TCanvas& canvas, const TRect& ink, TDrawReport& report) {
+    const TRect area = canvas.GetClipRect();
+    if (ink.IsEmpty() || ink.Intersect(area) == ink) return;
+    const std::string needs = std::to_string(ink.Width()) + " x " + std::to_string(ink.Height());
+    // Only where it stands keeps it out when the area would hold its size.
+    const bool misplaced = ink.Width() <= area.Width() && ink.Height() <= area.Height();
+    report.Problem = TDrawProblem::Clipped;
+    report.ProblemText = "clipped: the symbol needs " + needs + " pixels" +
+                         (misplaced ? " at (" + std::to_string(ink.Left) + ", " +
+                                          std::to_string(ink.Top) + ")"
+                                    : std::string()) +
+                         ", the image is " + std::to_string(area.Width()) + " x " +
+                         std::to_string(area.Height());
+    report.ProblemPosition = 0;
+}
+
 }  // namespace
 
 void DrawBarCode(IBarcodeOwner& Owner, TObject* Target, int Resolution, TDrawReport* Report) {
@@ -109,7 +149,15 @@ void DrawBarCode(IBarcodeOwner& Owner, TObject* Target, int Resolution, TDrawRep
         Report->PixelsPerInchX = ctx.PixelsPerInchX;
         Report->PixelsPerInchY = ctx.PixelsPerInchY;
     }
-    Dispatch(type, Owner, *canvas, ctx);
+    // A host that asks for a report learns whether another canvas clipped the symbol; on
+    // its own canvas a control is drawn again once it has sized itself.
+    const bool watchInk = Report && !ownCanvas;
+    TRect ink;
+    {
+        TInkWatch watch(watchInk ? canvas : nullptr, ink);
+        Dispatch(type, Owner, *canvas, ctx);
+    }
+    if (watchInk && Report->Drawn()) NoteClipping(*canvas, ink, *Report);
 
     canvas->Font.Assign(*work.SavedFont);
     canvas->Pen.Color = work.SavedPenColor;

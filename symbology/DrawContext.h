@@ -18,6 +18,7 @@ enum class TDrawProblem : std::uint8_t {
     WrongLength,    // EAN and UPC: not 7, 8, 12 or 13 characters; ITF-14: fewer than 12
     TooManyValues,  // Code 128: more symbol values than the list holds
     UnknownType,    // a symbology value above 14
+    Clipped,        // drawn, but partly outside what the target canvas can hold
 };
 
 // Drawn, but what is drawn will not read back as the text says.
@@ -25,6 +26,7 @@ enum class TDrawWarning : std::uint8_t {
     OutsideCharacterSet,  // drawn as a fallback pattern
     StartStopCharacter,   // Code 39: an inner "*" ends the symbol for a reader
     FontSubstituted,      // the pinned face is missing; text drawn in another
+    FieldNotFound,        // a report element's DataField names no field of its DataSet
 };
 
 // Stable names for hosts and files: "DoesNotFit", "OutsideCharacterSet", ...

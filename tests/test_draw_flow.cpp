@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Barcd4/PrintBarcode.h"
@@ -208,6 +209,41 @@ TEST_F(DrawFlowTest, CanvasComesBackAsItWasForEveryType) {
             EXPECT_EQ(target->Font, before) << value;
         }
     }
+}
+
+// A symbol partly outside the canvas it is drawn on is a problem of the draw report, with
+// what it needs: too large an image, or one it would fit had it stood elsewhere. The own
+// canvas of a control on a form is no such case: the control is drawn again at its size.
+TEST_F(DrawFlowTest, ASymbolTheImageClipsIsAProblemSayingWhatItNeeds) {
+    bc.SetBarCodeType(TBarCodeType::EAN13);
+    bc.SetText("400638133393");
+    bc.SetBounds(0, 0, 300, 80);
+    struct TCase {
+        int Width, Height, Left;
+        std::string Says;  // empty: drawn whole
+    };
+    const TCase cases[] = {
+        {100, 100, 0, "clipped: the symbol needs 452 x 276 pixels, the image is 100 x 100"},
+        {600, 300, 0, ""},
+        {600, 300, 200, "clipped: the symbol needs 452 x 276 pixels at (200, 0), the image is "
+                        "600 x 300"},
+    };
+    for (const TCase& c : cases) {
+        TImageDevice image(c.Width, c.Height, 300, 300);
+        TCanvas canvas(&image);
+        bc.SetLeft(c.Left);
+        const TDrawReport report = Draw(&canvas, 300);
+        EXPECT_EQ(report.Problem, c.Says.empty() ? TDrawProblem::None : TDrawProblem::Clipped);
+        EXPECT_EQ(report.ProblemText, c.Says);
+        EXPECT_EQ(report.EncodedText, "4006381333931");  // drawn all the same
+    }
+
+    TForm form(nullptr);
+    form.SetBounds(0, 0, 100, 100);
+    bc.SetBounds(0, 0, 50, 50);
+    bc.SetParent(&form);
+    EXPECT_TRUE(Draw(&bc, 0).Drawn());
+    bc.SetParent(nullptr);
 }
 
 TEST_F(DrawFlowTest, ValueAboveFourteenDrawsNothing) {

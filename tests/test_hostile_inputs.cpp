@@ -64,7 +64,8 @@ TEST_F(EdgeOfRangeDrawTest, AnEanAtTheRightEdgeOfTheRangeDrawsWithinIt) {
     TRecordingCanvas target(96, 100, 100);
     TDrawReport report;
     bc.DrawBarCode(&target.Canvas, 600, report);
-    EXPECT_TRUE(report.Drawn()) << report.ProblemText;
+    // Drawn, far off the 100 x 100 canvas, which says so.
+    EXPECT_EQ(report.Problem, TDrawProblem::Clipped) << report.ProblemText;
     EXPECT_EQ(bc.BoundsRect(), (TRect{INT_MAX - 500, 0, INT_MAX - 200, 80}));
     for (const auto& op : target.Ops()) EXPECT_LE(op.Rect.Left, op.Rect.Right);
 }

@@ -202,11 +202,28 @@ TEST_F(QRBarcodeTest, WithoutTheFieldTheDesignTimeTextPrints) {
     EXPECT_EQ(Bc->GetPrintReport().EncodedText, "ABC");
     EXPECT_FALSE(Ops().empty());
 
-    // No data set at all: the same.
+    // The print report says why, naming the element, the field and the fields there are.
+    Bc->SetName("Code");
+    query->SetName("Items");
+    Bc->Print(0, 0);
+    ASSERT_EQ(Bc->GetPrintReport().Warnings.size(), 1u);
+    EXPECT_EQ(Bc->GetPrintReport().Warnings[0].Kind, TDrawWarning::FieldNotFound);
+    EXPECT_EQ(Bc->GetPrintReport().Warnings[0].Text,
+              "Code: the field \"nothing_like_it\" is not in Items, whose fields are code; its "
+              "design-time text \"ABC\" is drawn");
+    EXPECT_TRUE(Bc->GetPrintReport().Drawn());
+
+    // No data set at all: the same drawing, and nothing to say: the element is not bound.
     Bc->SetDataSet(nullptr);
     Bc->SetDataField("code");
     Bc->Print(0, 0);
     EXPECT_EQ(Bc->GetPrintReport().EncodedText, "ABC");
+    EXPECT_TRUE(Bc->GetPrintReport().Warnings.empty());
+    // Bound to a field it finds: nothing either.
+    Bc->SetDataSet(query.get());
+    Bc->SetDataField("code");
+    Bc->Print(0, 0);
+    EXPECT_TRUE(Bc->GetPrintReport().Warnings.empty());
 }
 
 TEST_F(QRBarcodeTest, TheFieldIsLookedUpBySetDataFieldLoadedAndPrepareOnly) {

@@ -346,4 +346,48 @@ TEST(BarcdReportTest, SymbolsThatCannotBeDrawnAreToldAfterTheRun) {
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 11) << r.Err;
 }
 
+// A misspelled field prints every label with the design-time text: said once, naming the
+// element, the field and the fields there are; with --strict it fails the run and nothing is
+// written.
+TEST(BarcdReportTest, AFieldNotInTheDataSetIsToldOnceAndFailsUnderStrict) {
+    const std::string dir = TempDir("report-misspelled");
+    MakeSampleDatabase(dir);
+    const std::string file = WriteFile(dir, "kode.json", R"({"barcd": "report", "version": 1,
+      "object": {"class": "TQuickRep", "name": "Labels", "properties": {"DataSet": "Products"},
+        "children": [{"class": "TSQLiteQuery", "name": "Products",
+                      "properties": {"DatabaseName": "sample.db", "Active": true,
+                                     "SQL": "SELECT id, code FROM products WHERE id <= 3"}},
+                     {"class": "TQRBand", "properties": {"BandType": "rbDetail", "Size": {"Height": 30}},
+                      "children": [{"class": "TQRBarcode", "name": "Code",
+                        "properties": {"Size": {"Width": 60, "Height": 20}, "BarCodeType": "Code128",
+                                       "DataSet": "Products", "DataField": "kode"}}]}]}})");
+    const std::string pdf = dir + "/k.pdf";
+    auto r = RunBarcd("report " + ShellQuote(file) + " -o " + ShellQuote(pdf) + " --quiet");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "barcd: warning: page 1, record 1, Code: the field \"kode\" is not in "
+                     "Products, whose fields are id, code; its design-time text \"12\" is drawn\n");
+    EXPECT_TRUE(fs::exists(pdf));
+
+    fs::remove(pdf);
+    r = RunBarcd("report " + ShellQuote(file) + " -o " + ShellQuote(pdf) + " --quiet --strict");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "barcd: --strict: page 1, record 1, Code: the field \"kode\" is not in "
+                     "Products, whose fields are id, code; its design-time text \"12\" is drawn\n");
+    EXPECT_FALSE(fs::exists(pdf));
+}
+
+// A report without a detail band prints no record: an error, and no output.
+TEST(BarcdReportTest, AReportWithoutADetailBandIsAnError) {
+    const std::string dir = TempDir("report-no-detail");
+    const std::string file = WriteFile(dir, "title.json", R"({"barcd": "report", "version": 1,
+      "object": {"class": "TQuickRep", "name": "Labels",
+        "children": [{"class": "TQRBand", "name": "Band",
+                      "children": [{"class": "TQRLabel", "properties": {"Caption": "x"}}]}]}})");
+    const auto r = RunBarcd("report " + ShellQuote(file) + " -o " + ShellQuote(dir + "/t.pdf"));
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "barcd: Labels: no detail band (a band's BandType is rbTitle unless set to "
+                     "rbDetail)\n");
+    EXPECT_FALSE(fs::exists(dir + "/t.pdf"));
+}
+
 }  // namespace

@@ -333,9 +333,25 @@ TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
              AddBand(TQRBandType::rbDetail, 10, "Two");
          },
          "Rep: two rbDetail bands, One and Two; a report has one band of each type"},
+        // A band's type is rbTitle until set: a forgotten rbDetail prints no record.
+        {[this](TQuickRep&) { AddBand(TQRBandType::rbTitle, 10, "Labels"); },
+         "Rep: no detail band (a band's BandType is rbTitle unless set to rbDetail)"},
+        // Made for the report but never placed on it, or on a band of it.
+        {[this](TQuickRep& r) {
+             AddBand(TQRBandType::rbDetail, 10, "Detail");
+             (new TQRBand(&r))->SetName("Loose");
+         },
+         "Rep: the band Loose is on no report; give it the report as its parent"},
+        {[this](TQuickRep& r) {
+             AddBand(TQRBandType::rbDetail, 10, "Detail");
+             (new TQRLabel(&r))->SetName("Caption");
+         },
+         "Rep: Caption is on no band; give it a band as its parent"},
     };
     for (const Case& c : cases) {
-        for (TQRBand* b : Report.Bands()) delete b;
+        // What the case before made goes, so nothing of it is left unplaced.
+        for (TComponent* made : std::vector<TComponent*>(Report.GetComponents()))
+            if (dynamic_cast<TQRBand*>(made) || dynamic_cast<TQRPrintable*>(made)) delete made;
         TQRPage& page = *Report.GetPage();
         page.SetWidth(100);
         page.SetLeftMargin(10);

@@ -2,6 +2,7 @@
 
 #include "platform/core/Rounding.h"
 #include "platform/graphics/Fonts.h"
+#include "platform/graphics/RectangleGeometry.h"
 
 namespace barcd {
 
@@ -23,6 +24,8 @@ TRect TCanvas::DeviceClip() const {
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     if (!Device) return;
+    if (InkProbe)
+        *InkProbe = InkProbe->Union(RectangleGeometry({X1, Y1, X2, Y2}, Pen, Brush).Covered());
     TRect r{ClampedAdd(X1, Offset.X), ClampedAdd(Y1, Offset.Y), ClampedAdd(X2, Offset.X),
             ClampedAdd(Y2, Offset.Y)};
     Device->Rectangle(r, Pen, Brush, DeviceClip());
@@ -30,6 +33,10 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
 
 void TCanvas::TextOut(int X, int Y, std::string_view Text) {
     if (!Device) return;
+    if (InkProbe && !Text.empty()) {
+        const TSize cell = MeasureText(Font, Text);
+        *InkProbe = InkProbe->Union({X, Y, ClampedAdd(X, cell.Width), ClampedAdd(Y, cell.Height)});
+    }
     Device->TextOut({ClampedAdd(X, Offset.X), ClampedAdd(Y, Offset.Y)}, Text, Font, Brush,
                     DeviceClip());
 }

@@ -41,6 +41,10 @@ public:
     void SetOffset(TPoint offset) { Offset = offset; }
     void SetClip(const TRect& clip) { Clip = clip; HasClip = true; }
     void ClearClip() { HasClip = false; }
+    // While a probe is set, what each Rectangle and TextOut would touch (canvas coordinates,
+    // before clipping) is added to it, so a host learns whether a drawing was clipped.
+    void SetInkProbe(TRect* probe) { InkProbe = probe; }
+    TRect* GetInkProbe() const { return InkProbe; }
 
 private:
     TRect DeviceClip() const;
@@ -49,6 +53,7 @@ private:
     TPoint Offset;
     TRect Clip;
     bool HasClip = false;
+    TRect* InkProbe = nullptr;
 };
 
 }  // namespace barcd

@@ -301,6 +301,22 @@ void TQuickRep::CheckLayout() const {
         if (const TQRBand* b = BandOfType(t)) frame += b->GetHeightMM();
     if (frame >= length)
         throw EReportError(name + ": the page header and footer leave no room on the page");
+    if (!BandOfType(TQRBandType::rbDetail))
+        throw EReportError(name + ": no detail band (a band's BandType is rbTitle unless set "
+                                  "to rbDetail)");
+    // Bands and printables made for the report but never placed would print nothing.
+    const TComponent* const owners[] = {this, GetOwner()};
+    for (const TComponent* owner : owners) {
+        if (!owner) continue;
+        for (const TComponent* c : owner->GetComponents()) {
+            if (auto* b = dynamic_cast<const TQRBand*>(c); b && !b->GetParent())
+                throw EReportError(name + ": the band " + NameOf(*b, "(unnamed)") +
+                                   " is on no report; give it the report as its parent");
+            if (auto* p = dynamic_cast<const TQRPrintable*>(c); p && !p->GetParent())
+                throw EReportError(name + ": " + NameOf(*p, "a printable") +
+                                   " is on no band; give it a band as its parent");
+        }
+    }
 }
 
 // One run: where the next band goes on the page, in millimetres from the paper's top left.
