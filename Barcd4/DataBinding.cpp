@@ -1,6 +1,7 @@
 // TPrintBarcode bound to a database field: Text follows the current record's value, with
 // leading zeros for EAN-13, ITF-14 and EAN-8. The control never writes to the field.
 #include "Barcd4/PrintBarcode.h"
+#include "symbology/BarCodeTraits.h"
 
 namespace barcd {
 
@@ -17,12 +18,8 @@ void TPrintBarcode::DataChange(TObject*) {
     if (!field || !DataLink->GetDataSource()) return;
     // Each SetText redraws a visible control with a parent; the last drawing is padded.
     SetText(field->GetAsString());
-    if (BarCodeType == TBarCodeType::EAN13 || BarCodeType == TBarCodeType::ITF14) {
-        while (GetText().size() < 12) SetText("0" + GetText());
-    }
-    if (BarCodeType == TBarCodeType::EAN8) {
-        while (GetText().size() < 7) SetText("0" + GetText());
-    }
+    PadWithZeros(Traits(BarCodeType), [this] { return GetText(); },
+                 [this](const std::string& padded) { SetText(padded); });
 }
 
 }  // namespace barcd

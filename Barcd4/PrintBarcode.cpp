@@ -5,24 +5,10 @@
 #include "platform/core/Inches.h"
 #include "platform/core/Rounding.h"
 #include "platform/printer/Printer.h"
+#include "symbology/BarCodeTraits.h"
 #include "symbology/DrawBarCode.h"
 
 namespace barcd {
-
-namespace {
-
-constexpr std::size_t MaxTextLength = 280;
-
-bool HasMagnification(TBarCodeType t) {
-    return t == TBarCodeType::Code128 || t == TBarCodeType::EAN || t == TBarCodeType::EAN8 ||
-           t == TBarCodeType::EAN13 || t == TBarCodeType::EAN128;
-}
-
-bool IsEanType(TBarCodeType t) {
-    return t == TBarCodeType::EAN || t == TBarCodeType::EAN8 || t == TBarCodeType::EAN13;
-}
-
-}  // namespace
 
 TPrintBarcode::TPrintBarcode(TComponent* AOwner) : TPaintBox(AOwner) {
     Work.BlankPattern.fill(false);
@@ -58,9 +44,7 @@ TCanvas* TPrintBarcode::PrinterCanvas() { return &Printer().GetCanvas(); }
 void TPrintBarcode::Redraw() { DrawBarCode(this, 0); }
 
 void TPrintBarcode::SetText(const std::string& Value) {
-    std::string text = Value.substr(0, Value.find('\0'));
-    if (text.size() > MaxTextLength) text.resize(MaxTextLength);
-    SetTextBuf(text.c_str());
+    SetTextBuf(KeptText(Value).c_str());
     if (!IsLoading() && GetParent() && GetVisible()) Redraw();
 }
 
@@ -78,14 +62,10 @@ void TPrintBarcode::SetBarColor(TColor Value) {
 void TPrintBarcode::SetMagnification(double Value) {
     // A value that is not a number leaves the magnification as it was.
     if (!HasMagnification(BarCodeType) || !std::isfinite(Value)) return;
+    const TBarCodeTraits& row = Traits(BarCodeType);
     Magnification = Value;
-    if (IsEanType(BarCodeType)) {
-        if (Magnification < 0.8) Magnification = 0.8;
-        if (Magnification > 2.0) Magnification = 2.0;
-    } else {
-        if (Magnification < 0.2) Magnification = 0.2;
-        if (Magnification > 1.25) Magnification = 1.25;
-    }
+    if (Magnification < row.MinMagnification) Magnification = row.MinMagnification;
+    if (Magnification > row.MaxMagnification) Magnification = row.MaxMagnification;
 }
 
 int TPrintBarcode::ScreenPixelsPerInch(int index) const {

@@ -27,7 +27,7 @@ public:
     static const TClassInfo& ClassInfo();
     const TClassInfo& ClassType() const override { return ClassInfo(); }
 
-    // Text is the control's own text (GetText); kept to 280 characters and up to a NUL.
+    // Text is the control's own text (GetText); kept to MaxTextLength characters and up to a NUL.
     void SetText(const std::string& Value);
     TBarCodeType GetBarCodeType() const override { return BarCodeType; }
     void SetBarCodeType(TBarCodeType Value);

@@ -6,13 +6,12 @@
 #include "platform/core/Inches.h"
 #include "platform/core/Rounding.h"
 #include "platform/report/QuickRep.h"
+#include "symbology/BarCodeTraits.h"
 #include "symbology/DrawBarCode.h"
 
 namespace barcd {
 
 namespace {
-
-constexpr std::size_t MaxTextLength = 280;
 
 // Why an element bound to a data set draws its design-time text: the element, its field and
 // the fields there are.
@@ -61,9 +60,7 @@ TCanvas* TQRBarcode::PrinterCanvas() {
 }
 
 void TQRBarcode::SetText(const std::string& Value) {
-    std::string text = Value.substr(0, Value.find('\0'));
-    if (text.size() > MaxTextLength) text.resize(MaxTextLength);
-    SetTextBuf(text.c_str());
+    SetTextBuf(KeptText(Value).c_str());
     Invalidate();
 }
 
@@ -175,12 +172,8 @@ void TQRBarcode::Print(long double OffsetX, long double OffsetY) {
     LastPrint = {};
     if (BoundField) {
         SetText(BoundField->GetAsString());
-        if (BarCodeType == TBarCodeType::EAN13 || BarCodeType == TBarCodeType::ITF14) {
-            while (GetText().size() < 12) SetText("0" + GetText());
-        }
-        if (BarCodeType == TBarCodeType::EAN8) {
-            while (GetText().size() < 7) SetText("0" + GetText());
-        }
+        PadWithZeros(Traits(BarCodeType), [this] { return GetText(); },
+                     [this](const std::string& padded) { SetText(padded); });
     }
     TQuickRep* report = ParentReport();
     if (!report) return;

@@ -2,7 +2,8 @@
 #include <memory>
 
 #include "cli/Command.h"
-#include "cli/RecordRun.h"
+#include "cli/FileBatch.h"
+#include "cli/SheetBatch.h"
 
 namespace barcd::cli {
 
@@ -11,7 +12,8 @@ TCommand AddBatchCommand(CLI::App& app) {
     CLI::App* c = app.add_subcommand(
         "batch", "Draw one symbol per record of --db or --csv into a file each in --out-dir, or "
                  "print them on label sheets (--pdf, --sheet)");
-    options->AddTo(*c, true);
+    options->AddTo(*c);
+    options->AddBatchOptions(*c);
     c->footer(
         "Each record goes through a control bound to --field, as a form shows it: EAN13,\n"
         "ITF14 and EAN8 values get their leading zeros. Files are written under a temporary\n"
@@ -28,7 +30,9 @@ TCommand AddBatchCommand(CLI::App& app) {
         "              --out-dir out --name 'parcel-{#}.pdf' --resume\n"
         "  barcd batch --db shop.db --table products --field code --type-field barcode_type \\\n"
         "              --caption-field name --pdf labels.pdf --sheet a4-3x8");
-    return {c, [options] { return RunBatch(*options); }};
+    return {c, [options] {
+                return options->SheetsAsked() ? RunSheetBatch(*options) : RunFileBatch(*options);
+            }};
 }
 
 }  // namespace barcd::cli

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "cli/Command.h"
-#include "cli/RecordRun.h"
+#include "cli/RecordCheck.h"
 
 namespace barcd::cli {
 
@@ -10,7 +10,8 @@ TCommand AddCheckCommand(CLI::App& app) {
     auto options = std::make_shared<TRecordRunOptions>();
     CLI::App* c = app.add_subcommand(
         "check", "Tell which records of --db or --csv cannot be drawn as they say; write nothing");
-    options->AddTo(*c, false);
+    options->AddTo(*c);
+    options->AddCheckNames(*c);
     c->footer(
         "Prints one line per record with a problem (record: text: reason), then a summary.\n"
         "A text drawn other than it says (a wrong check digit, a character drawn as a\n"

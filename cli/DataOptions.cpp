@@ -103,13 +103,12 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
     prepared.Type = *symbol.TypeChoice;
     if (!data.Given()) {
         const bool gs1 = symbol.Gs1Opt && symbol.Gs1Opt->count() > 0;
-        const TBarCodeType t = prepared.Type.Type;
-        const bool fim = t == TBarCodeType::FIMA || t == TBarCodeType::FIMB || t == TBarCodeType::FIMC;
+        const bool fim = IsFimType(prepared.Type.Type());
         if (!gs1 && !fim && (!symbol.TextOpt || symbol.TextOpt->count() == 0))
             throw EUsage("--text: give the text to encode, or take it from --db or --csv");
         prepared.Given = symbol.GivenText();
-        if (prepared.Type.Upca && !UpcaAsEan13(prepared.Given))
-            prepared.HostProblem = UpcaLengthProblem(prepared.Given.size());
+        if (!ComponentText(prepared.Type, prepared.Given))
+            prepared.HostProblem = LengthProblem(prepared.Type, prepared.Given.size());
         prepared.Control = MakeBarcode(symbol);
         return prepared;
     }
@@ -117,17 +116,8 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
     prepared.Control = MakeBarcode(symbol, &prepared.Data->Source(), data.Field);
     prepared.Data->MoveToRecord();
     prepared.Given = prepared.Data->Value(data.Field);
-    if (prepared.Type.Upca)
-        prepared.HostProblem = CompleteBoundUpca(*prepared.Control, prepared.Given);
+    prepared.HostProblem = CompleteBoundText(*prepared.Control, prepared.Type, prepared.Given);
     return prepared;
-}
-
-std::string CompleteBoundUpca(TPrintBarcode& control, const std::string& value) {
-    if (value.size() < 12) return {};  // padded as an EAN13 is: "0" and 11 digits
-    auto ean = UpcaAsEan13(value);
-    if (!ean) return UpcaLengthProblem(value.size());
-    control.SetText(*ean);
-    return {};
 }
 
 }  // namespace barcd::cli

@@ -67,7 +67,7 @@ struct TPreparedBarcode {
     std::unique_ptr<TPrintBarcode> Control;
     TTypeChoice Type;
     std::string Given;        // the text as given or as the field holds it, Latin-1
-    std::string HostProblem;  // why barcd will not draw it (a UPC-A number of the wrong length)
+    std::string HostProblem;  // why barcd will not draw it (a length its type does not take)
     TPreparedBarcode() = default;
     TPreparedBarcode(TPreparedBarcode&&) = default;
     ~TPreparedBarcode();
@@ -75,10 +75,5 @@ struct TPreparedBarcode {
 
 // Text and data exclude each other, and one of them is needed (EUsage otherwise).
 TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data);
-
-// A bound UPCA control after its data changed: the binding padded the value as an EAN13's
-// to 12 digits; a 12-digit UPC-A number gets its leading 0 here (13 digits beginning with 0
-// are its EAN-13 form). The reason when the value cannot be a UPC-A number, else empty.
-std::string CompleteBoundUpca(TPrintBarcode& control, const std::string& value);
 
 }  // namespace barcd::cli

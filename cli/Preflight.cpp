@@ -19,10 +19,6 @@ bool AllDigits(std::string_view s) {
     return true;
 }
 
-bool IsEan(TBarCodeType t) {
-    return t == TBarCodeType::EAN || t == TBarCodeType::EAN8 || t == TBarCodeType::EAN13;
-}
-
 std::string Quote(char c) { return "\"" + Shown(std::string(1, c)) + "\""; }
 
 // The first character other than a digit, as "character 3 ("A") is not a digit: drawn as ...".
@@ -55,16 +51,6 @@ std::string PostNetLength(TBarCodeType t, std::size_t n) {
            (n > count ? ": drawn without a check digit" : "");
 }
 
-std::string WrongLength(const TTypeChoice& type, std::size_t n) {
-    if (type.Upca) return "UPC-A needs 11 or 12 digits (or 13 beginning with 0), not " + Count(n);
-    switch (type.Type) {
-        case TBarCodeType::EAN13: return "EAN-13 needs 12 or 13 digits, not " + Count(n);
-        case TBarCodeType::EAN8: return "EAN-8 needs 7 or 8 digits, not " + Count(n);
-        case TBarCodeType::EAN: return "EAN needs 7, 8, 12 or 13 digits, not " + Count(n);
-        case TBarCodeType::ITF14: return "ITF-14 needs 12, 13 or 14 digits, not " + Count(n);
-        default: return {};
-    }
-}
 
 }  // namespace
 
@@ -95,14 +81,11 @@ std::string Shown(const std::string& latin1) {
 std::optional<TCheckDigitMismatch> WrongCheckDigit(const TTypeChoice& type,
                                                    const std::string& text) {
     const std::size_t n = text.size();
-    if (n < 2 || !AllDigits(text)) return std::nullopt;
+    if (n < 2 || !AllDigits(text) || !Traits(type.Type()).EndsInCheckDigit(n)) return std::nullopt;
+    // Weighted 3 from the digit before the check digit leftwards, then 1, 3, ...
     const std::string_view data(text.data(), n - 1);
-    char computed = 0;
-    if (IsEan(type.Type) && n == 13) computed = Mod10CheckCharacter(data, 1, 3);
-    else if (IsEan(type.Type) && n == 8) computed = Mod10CheckCharacter(data, 3, 1);
-    else if (type.Type == TBarCodeType::ITF14 && n == 13) computed = Mod10CheckCharacter(data, 1, 3);
-    else if (type.Type == TBarCodeType::ITF14 && n == 14) computed = Mod10CheckCharacter(data, 3, 1);
-    else return std::nullopt;
+    const char computed = (n - 1) % 2 == 0 ? Mod10CheckCharacter(data, 1, 3)
+                                           : Mod10CheckCharacter(data, 3, 1);
     if (computed == text.back()) return std::nullopt;
     return TCheckDigitMismatch{text.back(), computed};
 }
@@ -119,11 +102,12 @@ std::vector<std::string> TextWarnings(const TTypeChoice& type, const std::string
         out.push_back("the text has " + Count(kept) + " characters: only the first " +
                       Count(MaxTextLength) + " are drawn");
 
-    const TBarCodeType t = type.Type;
+    const TBarCodeType t = type.Type();
     const std::size_t n = text.size();
-    if (IsEan(t)) {
-        if (n == 7 || n == 8 || n == 12 || n == 13)
-            FirstNonDigit(text, type.Upca ? 1 : 0, "seven light modules", out);
+    if (IsEanType(t)) {
+        if (Traits(TBarCodeType::EAN).TakesLength(n))
+            FirstNonDigit(text, static_cast<int>(type.Traits().Prefix.size()),
+                          "seven light modules", out);
     } else if (t == TBarCodeType::ITF14) {
         if (n >= 12) FirstNonDigit(text, 0, "five narrow elements", out);
         if (n > 14)
@@ -173,8 +157,9 @@ TPreflight Preflight(const TTypeChoice& type, const std::string& given, const st
             break;
         }
         case TDrawProblem::WrongLength:
-            p.Problem = WrongLength(type, text.size());
-            if (p.Problem.empty()) p.Problem = r.ProblemText;
+            p.Problem = type.Traits().Lengths[0] != 0
+                            ? LengthProblem(type, PersonText(type, text).size())
+                            : r.ProblemText;
             break;
         default: p.Problem = r.ProblemText; break;
     }

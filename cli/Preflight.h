@@ -21,12 +21,8 @@ struct TPreflight {
     std::string Reasons() const;
 };
 
-// The largest text the components keep, and how much of a given text they keep: up to its
-// first NUL character, then at most that many characters.
-inline constexpr std::size_t MaxTextLength = 280;
-
 // given: the text as it came (Latin-1), before the control kept part of it; text: the
-// control's Text as it was drawn (padded, with UPC-A's leading 0). The drawing supplies the
+// control's Text as it was drawn (padded, with its type's prefix). The drawing supplies the
 // report, the resolution and the area's width.
 TPreflight Preflight(const TTypeChoice& type, const std::string& given, const std::string& text,
                      const TDrawing& drawing);
@@ -37,7 +33,7 @@ std::vector<std::string> TextWarnings(const TTypeChoice& type, const std::string
                                       const std::string& text);
 
 // A check digit: the one the components would append to the text without its last
-// character, for EAN-13, EAN-8, UPC-A and ITF-14 texts that carry one. Empty when the text
+// character, for the texts whose type has them end in a check digit. Empty when the text
 // carries none (or holds other characters than digits).
 struct TCheckDigitMismatch {
     char Given = 0;

@@ -35,14 +35,6 @@ std::string Number(double v) {
     return buf;
 }
 
-bool IsEanType(TBarCodeType t) {
-    return t == TBarCodeType::EAN || t == TBarCodeType::EAN8 || t == TBarCodeType::EAN13;
-}
-
-bool IsFim(TBarCodeType t) {
-    return t == TBarCodeType::FIMA || t == TBarCodeType::FIMB || t == TBarCodeType::FIMC;
-}
-
 }  // namespace
 
 void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
@@ -114,10 +106,10 @@ void TSymbolOptions::Resolve(bool typeNeeded) {
     if (!Type.empty()) {
         TypeChoice = ParseTypeChoice(Type);
         if (!TypeChoice) throw EUsage("--type: unknown type \"" + Type + "\"; one of " + TypeChoiceList());
-        if (gs1 && (TypeChoice->Type != TBarCodeType::EAN128 || TypeChoice->Upca))
+        if (gs1 && *TypeChoice != TTypeChoice(TBarCodeType::EAN128))
             throw EUsage("--gs1: builds an EAN128 text, not one for --type " + TypeChoice->Name());
     } else if (gs1) {
-        TypeChoice = TTypeChoice{TBarCodeType::EAN128, false};
+        TypeChoice = TTypeChoice(TBarCodeType::EAN128);
     } else if (typeNeeded) {
         throw EUsage("--type: give the symbology, one of " + TypeChoiceList());
     }
@@ -138,16 +130,6 @@ std::string TSymbolOptions::GivenText() const {
     return *text;
 }
 
-std::optional<std::string> UpcaAsEan13(const std::string& text) {
-    if (text.size() == 11 || text.size() == 12) return "0" + text;
-    if (text.size() == 13 && text.front() == '0') return text;  // written as its EAN-13 already
-    return std::nullopt;
-}
-
-std::string UpcaLengthProblem(std::size_t length) {
-    return "UPC-A needs 11 or 12 digits (or 13 beginning with 0), not " + std::to_string(length);
-}
-
 std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource* dataSource,
                                            const std::string& dataField) {
     TTypeChoice type;
@@ -157,9 +139,7 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource*
     std::string text;
     if (!dataSource) {
         text = o.GivenText();
-        if (type.Upca) {
-            if (auto ean = UpcaAsEan13(text)) text = *ean;
-        }
+        if (auto given = ComponentText(type, text)) text = *given;
     }
     return MakeBarcode(o, type, text, dataSource, dataField);
 }
@@ -176,7 +156,7 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TTypeChoice 
     if (o.Height) given["Height"] = std::int64_t{*o.Height};
     given["Color"] = std::int64_t{*ParseHexColor(o.Color)};
     if (!dataSource) given["Text"] = latin1Text;
-    given["BarCodeType"] = std::int64_t{static_cast<int>(type.Type)};
+    given["BarCodeType"] = std::int64_t{static_cast<int>(type.Type())};
     given["ClearZone"] = o.ClearZone;
     if (o.HeightInches) given["HeightInInches"] = *o.HeightInches;
     if (o.WidthInches) given["WidthInInches"] = *o.WidthInches;
@@ -200,13 +180,22 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TTypeChoice 
     return bc;
 }
 
+std::string CompleteBoundText(TPrintBarcode& control, const TTypeChoice& type,
+                              const std::string& value) {
+    if (type.Traits().Prefix.empty()) return {};
+    const auto text = BoundComponentText(type, value);
+    if (!text) return LengthProblem(type, KeptText(value).size());
+    if (*text != control.GetText()) control.SetText(*text);
+    return {};
+}
+
 std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeChoice type,
                                                const TPrintBarcode& bc, int dpi) {
     std::vector<std::string> out;
-    const TBarCodeType t = type.Type;
+    const TBarCodeType t = type.Type();
     const std::string name = type.Name();
     const bool ean = IsEanType(t);
-    const bool fixedSize = IsPostNetType(t) || IsFim(t);
+    const bool fixedSize = IsPostNetType(t) || IsFimType(t);
     const bool code128 = t == TBarCodeType::Code128 || t == TBarCodeType::EAN128;
     const bool sizeFromResolution = fixedSize || code128 || (ean && bc.GetAutoSizing());
 
@@ -236,7 +225,8 @@ std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeCho
                           " is fitted into the control's width");
         } else if (used != asked) {
             out.push_back("--magnification " + Number(asked) + " is clamped to " + Number(used) +
-                          ": " + name + " takes " + (code128 ? "0.2 to 1.25" : "0.8 to 2"));
+                          ": " + name + " takes " + Number(Traits(t).MinMagnification) +
+                          " to " + Number(Traits(t).MaxMagnification));
         }
     }
     if (o.ClearZoneOpt && o.ClearZoneOpt->count() && (ean || fixedSize))
@@ -246,7 +236,7 @@ std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeCho
     if (o.AutoSizingOpt && o.AutoSizingOpt->count() && (code128 || fixedSize))
         out.push_back(std::string(o.AutoSizing ? "--auto-sizing" : "--no-auto-sizing") +
                       " is ignored: " + name + " always takes its size from --dpi");
-    if (IsFim(t) && o.TextOpt && o.TextOpt->count() && !o.Text.empty())
+    if (IsFimType(t) && o.TextOpt && o.TextOpt->count() && !o.Text.empty())
         out.push_back("--text is ignored: " + name + " draws its fixed mark");
     return out;
 }

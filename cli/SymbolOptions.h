@@ -75,11 +75,11 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& options, TTypeC
                                            const std::string& latin1Text,
                                            TDataSource* dataSource, const std::string& dataField);
 
-// A UPC-A number as the EAN-13 text the components draw it from: "0" and its 11 digits (the
-// check digit is appended) or its 12; 13 digits beginning with 0 are that text already. None
-// for another length.
-std::optional<std::string> UpcaAsEan13(const std::string& text);
-std::string UpcaLengthProblem(std::size_t length);
+// A bound control after its data changed: the binding padded the value as the component's
+// type wants; a type with a prefix gets here the text it is drawn from, padded
+// as its own row says. The reason when the value's length cannot be the type's, else empty.
+std::string CompleteBoundText(TPrintBarcode& control, const TTypeChoice& type,
+                              const std::string& value);
 
 // Options the type ignores, and a magnification clamped or ignored, each one line naming
 // the option and the value used. bc is the control the options configured, dpi the

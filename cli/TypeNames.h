@@ -1,32 +1,51 @@
 #pragma once
-// The types barcd accepts: the fifteen symbologies by name, and UPCA, an EAN13 whose text
-// gets a leading 0 (the components draw UPC-A that way).
+// The types barcd accepts: the rows of the type table, the fifteen symbologies by name and
+// UPCA, an EAN13 whose text gets a leading 0 (the components draw UPC-A that way), each
+// also by its aliases.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "symbology/BarCodeType.h"
+#include "symbology/BarCodeTraits.h"
 
 namespace barcd::cli {
 
 struct TTypeChoice {
-    TBarCodeType Type = TBarCodeType::Code39;
-    bool Upca = false;
+    std::uint8_t Row = 0;  // into BarCodeTraitsTable
 
-    std::string Name() const;         // "Code39", ..., "UPCA"
+    constexpr TTypeChoice() = default;
+    constexpr explicit TTypeChoice(TBarCodeType type) : Row(static_cast<std::uint8_t>(type)) {}
+    static TTypeChoice AtRow(std::size_t row);
+
+    const TBarCodeTraits& Traits() const { return BarCodeTraitsTable[Row]; }
+    // The components' type that draws it.
+    TBarCodeType Type() const { return Traits().Draws; }
+    std::string Name() const { return std::string(Traits().Name); }  // "Code39", ..., "UPCA"
     friend bool operator==(const TTypeChoice&, const TTypeChoice&) = default;
 };
 
-// Case, "-", "_" and spaces do not matter: "ean13", "EAN-13", "upc-a", "Code 128".
+// A name or an alias; case, "-", "_" and spaces do not matter: "ean13", "EAN-13", "upc-a",
+// "Code 128", "gs1-128".
 std::optional<TTypeChoice> ParseTypeChoice(std::string_view name);
-// Every name, the fifteen in value order, then UPCA.
+// Every row, in the table's order.
 std::vector<TTypeChoice> AllTypeChoices();
 std::string TypeChoiceList();  // "Code39, Interleaved2Of5, ..., UPCA"
+// "I2of5, ITF25, Interleaved2of5"; empty when the type has none.
+std::string AliasList(const TTypeChoice& type);
 // What a type draws from a text, for `barcd types`.
 std::string AcceptedTexts(const TTypeChoice& type);
 
-// Types whose Magnification setter takes a value, and its bounds.
-bool HasMagnification(TBarCodeType type);
+// The text the component is given for a text of this type: with the type's prefix, unless
+// it is written with it already. None when the text's length is not one the type takes
+// with or without its prefix.
+std::optional<std::string> ComponentText(const TTypeChoice& type, const std::string& text);
+// The same for a bound field's value: kept and padded as the type's row says first.
+std::optional<std::string> BoundComponentText(const TTypeChoice& type, const std::string& value);
+// A component's text as people write it, without the type's prefix.
+std::string PersonText(const TTypeChoice& type, const std::string& componentText);
+// "UPC-A needs 11 or 12 digits (or 13 beginning with 0), not 9".
+std::string LengthProblem(const TTypeChoice& type, std::size_t length);
 
 }  // namespace barcd::cli

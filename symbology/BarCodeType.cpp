@@ -1,35 +1,25 @@
 #include "symbology/BarCodeType.h"
-#include "symbology/DrawContext.h"
 
-#include <array>
-#include <cctype>
+#include "platform/core/SameText.h"
+#include "symbology/BarCodeTraits.h"
+#include "symbology/DrawContext.h"
 
 namespace barcd {
 
-namespace {
-constexpr std::array<std::string_view, BarCodeTypeCount> Names = {
-    "Code39", "Interleaved2Of5", "Code128", "PostNet", "PostnetZip",
-    "PostNetZipPlus4", "Postnet11", "EAN", "EAN8", "EAN13",
-    "ITF14", "FIMA", "FIMB", "FIMC", "EAN128",
-};
-}  // namespace
-
 std::string_view BarCodeTypeName(TBarCodeType type) {
     auto index = static_cast<std::size_t>(type);
-    return index < Names.size() ? Names[index] : std::string_view{};
+    return index < BarCodeTypeCount ? BarCodeTraitsTable[index].Name : std::string_view{};
 }
 
-std::vector<std::string_view> BarCodeTypeNames() { return {Names.begin(), Names.end()}; }
+std::vector<std::string_view> BarCodeTypeNames() {
+    std::vector<std::string_view> names;
+    for (int i = 0; i < BarCodeTypeCount; ++i) names.push_back(BarCodeTraitsTable[i].Name);
+    return names;
+}
 
 std::optional<TBarCodeType> ParseBarCodeType(std::string_view name) {
-    for (std::size_t i = 0; i < Names.size(); ++i) {
-        const auto& candidate = Names[i];
-        if (candidate.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t k = 0; k < name.size() && same; ++k)
-            same = std::tolower(static_cast<unsigned char>(candidate[k])) ==
-                   std::tolower(static_cast<unsigned char>(name[k]));
-        if (same) return static_cast<TBarCodeType>(i);
+    for (std::size_t i = 0; i < BarCodeTypeCount; ++i) {
+        if (SameText(BarCodeTraitsTable[i].Name, name)) return static_cast<TBarCodeType>(i);
     }
     return std::nullopt;
 }

@@ -35,8 +35,4 @@ std::vector<std::string_view> BarCodeTypeNames();
 // Case-insensitive lookup of a name.
 std::optional<TBarCodeType> ParseBarCodeType(std::string_view name);
 
-constexpr bool IsPostNetType(TBarCodeType t) {
-    return t >= TBarCodeType::PostNet && t <= TBarCodeType::Postnet11;
-}
-
 }  // namespace barcd

@@ -3,6 +3,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/controls/Screen.h"
 #include "platform/core/Rounding.h"
+#include "symbology/BarCodeTraits.h"
 #include "symbology/Code128.h"
 #include "symbology/Code39.h"
 #include "symbology/Ean.h"
@@ -17,11 +18,6 @@ namespace {
 // Screen pixels to target pixels, in floating point, truncated.
 int ToTarget(int targetPpi, int screenPixels) {
     return TruncToInt(static_cast<double>(targetPpi) * screenPixels / Screen.GetPixelsPerInch());
-}
-
-bool ConvertsArea(TBarCodeType type) {
-    return type == TBarCodeType::Code39 || type == TBarCodeType::Interleaved2Of5 ||
-           type == TBarCodeType::ITF14;
 }
 
 int PostNetDigitCount(std::size_t length) {
@@ -135,7 +131,8 @@ void DrawBarCode(IBarcodeOwner& Owner, TObject* Target, int Resolution, TDrawRep
     const TBarCodeType type = Owner.GetBarCodeType();
     ctx.DrawHeight = control.GetHeight();
     ctx.DrawWidth = control.GetWidth();
-    if (Owner.GetAutoSizing() && ConvertsArea(type)) {
+    const bool known = static_cast<int>(type) < BarCodeTypeCount;
+    if (Owner.GetAutoSizing() && known && Traits(type).AreaConverts) {
         ctx.DrawHeight = ToTarget(ctx.PixelsPerInchY, control.GetHeight());
         ctx.DrawWidth = ToTarget(ctx.PixelsPerInchX, control.GetWidth());
     }

@@ -342,15 +342,55 @@ TEST(BarcdRenderTruthTest, TypesListsEveryTypeWithItsTexts) {
     ASSERT_EQ(r.ExitCode, 0);
     std::vector<std::string> names;
     std::istringstream lines(r.Out);
-    for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find(' ')));
+    for (std::string line; std::getline(lines, line);)
+        if (line[0] != ' ') names.push_back(line.substr(0, line.find(' ')));
     const std::vector<std::string> expected = {
         "Code39", "Interleaved2Of5", "Code128", "PostNet", "PostnetZip", "PostNetZipPlus4",
         "Postnet11", "EAN", "EAN8", "EAN13", "ITF14", "FIMA", "FIMB", "FIMC", "EAN128", "UPCA"};
     EXPECT_EQ(names, expected);
     EXPECT_NE(r.Out.find("EAN13            12 digits (check digit appended) or 13"),
               std::string::npos);
+    EXPECT_NE(r.Out.find("EAN128           application identifiers and their data"),
+              std::string::npos);
+    EXPECT_NE(r.Out.find("\n                 also: GS1-128, GS1128\n"), std::string::npos) << r.Out;
+
+    // The names, then the other names barcd takes, each of which draws what its type draws.
     r = RunBarcd("types --names");
-    EXPECT_EQ(std::count(r.Out.begin(), r.Out.end(), '\n'), 16);
+    std::vector<std::string> all;
+    std::istringstream nameLines(r.Out);
+    for (std::string line; std::getline(nameLines, line);) all.push_back(line);
+    ASSERT_GT(all.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 16), expected);
+    const std::vector<std::string> aliases(all.begin() + 16, all.end());
+    EXPECT_EQ(aliases, (std::vector<std::string>{"I2of5", "ITF25", "Interleaved2of5", "EAN-8",
+                                                 "EAN-13", "ITF", "GS1-128", "GS1128", "UPC",
+                                                 "UPC-A"}));
+}
+
+TEST(BarcdRenderTruthTest, AliasesInAnyCaseDrawWhatTheirTypeDraws) {
+    const std::string dir = TempDir("barcd-aliases");
+    struct TCase {
+        const char* Alias;
+        const char* Type;
+        const char* Text;
+    };
+    const TCase cases[] = {
+        {"itf", "ITF14", "1540014128876"},       {"I2OF5", "Interleaved2Of5", "123456"},
+        {"itf25", "Interleaved2Of5", "123456"},  {"gs1-128", "EAN128", "0109501101530003"},
+        {"Gs1128", "EAN128", "0109501101530003"}, {"upc", "UPCA", "03600029145"},
+        {"Upc-A", "UPCA", "03600029145"},        {"ean-13", "EAN13", "400638133393"},
+        {"EAN-8", "EAN8", "9638507"},
+    };
+    for (const TCase& c : cases) {
+        const std::string common = std::string(" --text ") + c.Text + " --width 600 --height 120";
+        auto alias = RunBarcd(std::string("explain --type ") + c.Alias + common);
+        auto type = RunBarcd(std::string("explain --type ") + c.Type + common);
+        ASSERT_EQ(alias.ExitCode, 0) << c.Alias << ": " << alias.Err;
+        EXPECT_EQ(alias.Out, type.Out) << c.Alias;
+    }
+    auto r = RunBarcd("render --type ITF-15 --text 1 -o " + dir + "/x.png");
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_NE(r.Err.find("unknown type"), std::string::npos) << r.Err;
 }
 
 TEST(BarcdRenderTruthTest, HelpVersionAndOneLineErrors) {

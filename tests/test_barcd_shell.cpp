@@ -50,7 +50,11 @@ TEST(BarcdShellTest, BashCompletesCommandsOptionsAndTypes) {
     EXPECT_EQ(Complete("batch --re"), (std::vector<std::string>{"--resume"}));
     EXPECT_EQ(Complete("batch --st"), (std::vector<std::string>{"--stop-on-error", "--strict"}));
     EXPECT_EQ(Complete("render --no-c"), (std::vector<std::string>{"--no-clear-zone"}));
-    EXPECT_EQ(Complete("render --type UP"), (std::vector<std::string>{"UPCA"}));
+    // Type names in any case, and the other names barcd takes for them.
+    EXPECT_EQ(Complete("render --type UP"), (std::vector<std::string>{"UPCA", "UPC", "UPC-A"}));
+    EXPECT_EQ(Complete("batch --type ean1"), (std::vector<std::string>{"EAN13", "EAN128"}));
+    EXPECT_EQ(Complete("render -t gs1"), (std::vector<std::string>{"GS1-128", "GS1128"}));
+    EXPECT_EQ(Complete("render --type itf"), (std::vector<std::string>{"ITF14", "ITF25", "ITF"}));
     EXPECT_EQ(Complete("render --format p"), (std::vector<std::string>{"png", "pdf"}));
 }
 

@@ -333,7 +333,7 @@ TEST(FontFastPath, PackagedFacesDrawAsTheFacesFontconfigFinds) {
 
 }  // namespace
 
-#include "cli/Sheets.h"
+#include "cli/SheetReport.h"
 #include "platform/data/CSVDataSet.h"
 
 namespace {
@@ -356,7 +356,7 @@ std::string SheetRaster(const std::string& dir, const std::string& name,
     job.Dpi = 300;
     job.Field = "code";
     job.CaptionField = "code";
-    job.TypeOf = [](long, std::string*) { return cli::TTypeChoice{TBarCodeType::EAN13, false}; };
+    job.TypeOf = [](long, std::string*) { return cli::TTypeChoice(TBarCodeType::EAN13); };
     job.Printed = [](const cli::TLabelDrawn&) {};
     job.BeforeWrite = [] {};
     TCSVDataSet data(nullptr);

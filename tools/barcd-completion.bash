@@ -1,5 +1,6 @@
 # Bash completion for barcd. The commands and their options are read from the program's
-# own --help, so they never go stale; types come from `barcd types --names`.
+# own --help, so they never go stale; types come from `barcd types --names` (the names and
+# the other names barcd takes), matched in any case as barcd matches them.
 #   source tools/barcd-completion.bash      (installed: share/bash-completion/completions)
 
 _barcd_commands() {
@@ -13,6 +14,13 @@ _barcd_options() {
         n = split($1, names, ",")
         for (i = 1; i <= n; i++) { sub(/\{.*\}$/, "", names[i]); print names[i] }
     }'
+}
+
+_barcd_types() {  # PROG WORD
+    local word=${2,,} name
+    while IFS= read -r name; do
+        [[ ${name,,} == "$word"* ]] && printf '%s\n' "$name"
+    done < <("$1" types --names 2>/dev/null)
 }
 
 _barcd() {
@@ -33,7 +41,7 @@ _barcd() {
     fi
     case $prev in
         -t | --type)
-            mapfile -t COMPREPLY < <(compgen -W "$("$prog" types --names 2>/dev/null)" -- "$cur")
+            mapfile -t COMPREPLY < <(_barcd_types "$prog" "$cur")
             return ;;
         --format)
             mapfile -t COMPREPLY < <(compgen -W "png svg pdf" -- "$cur")

@@ -1,0 +1,106 @@
+#include "cli/FileBatch.h"
+
+#include "cli/Command.h"
+#include "cli/OutputFolder.h"
+#include "cli/RecordSymbol.h"
+#include "cli/RecordWorkers.h"
+#include "cli/Usage.h"
+
+namespace barcd::cli {
+
+namespace {
+
+// What the threads share, none of it changed once they run.
+struct TFileBatch {
+    const TRecordRunOptions& O;
+    const TNamePattern& Names;
+    const TOutputFormat Format;
+    const int Dpi;
+    const std::string Caption;
+    const TRecordPlan& Plan;
+    const TOutputFolder& Folder;
+};
+
+class TFileWorker : public TRecordWorker {
+public:
+    explicit TFileWorker(const TFileBatch& batch)
+        : B(batch), Data(batch.O.Data), Symbols(batch.O, Data, batch.Dpi, batch.Format, batch.Caption) {}
+
+    TResult Record(long k) override {
+        if (const std::string& error = B.Plan.Error(k); !error.empty())
+            return RecordFailure(k, nullptr, error);
+        try {
+            MoveToRecord(Data.Data(), k);
+        } catch (const EDatabaseError& e) {
+            return RecordFailure(k, nullptr, e.what());
+        }
+        const std::string name = B.Plan.NameOf(k, Data.Data());
+        if (B.Folder.AlreadyWritten(name)) return {TOutcome::Skipped, {}};
+        const TRecordSymbol s = Symbols.Draw(B.Plan.Type(k));
+        if (!s.Check.Problem.empty()) return RecordFailure(k, &s.Text, s.Check.Problem);
+        if (B.O.Strict && !s.Check.Warnings.empty())
+            return RecordFailure(k, &s.Text, "--strict: " + s.Check.Reasons());
+        TResult r = RecordWritten(k, s.Text, s.Check.Warnings);
+        try {
+            WriteDrawing(s.Drawing, B.Folder.PathOf(name), B.Format);
+        } catch (const EDeviceError& e) {
+            const TResult failed = RecordFailure(k, &s.Text, e.what());
+            r.Lines.insert(r.Lines.end(), failed.Lines.begin(), failed.Lines.end());
+            r.Outcome = TOutcome::Failed;
+        }
+        return r;
+    }
+
+private:
+    const TFileBatch& B;
+    TBoundData Data;
+    TRecordSymbols Symbols;
+};
+
+std::string Summary(const TRecordReporter& reporter) {
+    const long count = reporter.Total();
+    std::string summary = Records(count) + ": " +
+                          std::to_string(reporter.Count(TOutcome::Written)) + " written, " +
+                          std::to_string(reporter.Count(TOutcome::Failed)) + " failed";
+    if (const long there = reporter.Count(TOutcome::Skipped))
+        summary += ", " + std::to_string(there) + " there already";
+    if (const long done = reporter.Reported(); done < count)
+        summary += ", " + std::to_string(count - done) + " not started (--stop-on-error)";
+    return summary;
+}
+
+}  // namespace
+
+int RunFileBatch(TRecordRunOptions& o) {
+    o.Resolve();
+    if (!o.Paper.empty()) throw EUsage("--paper: give it with a custom --sheet");
+    if (o.OutDir.empty())
+        throw EUsage("--out-dir: name the folder the files go into (or print label sheets "
+                     "with --pdf and --sheet)");
+    const TNamePattern names(o.Name);
+    const TOutputFormat format = o.NameFormat();
+    const int dpi = o.Symbol.DpiFor(format != TOutputFormat::Png);
+    const std::string caption = o.FixedCaption();
+    const TRecordPlan plan = [&] {
+        TBoundData data(o.Data);
+        return TRecordPlan({o.Symbol.TypeChoice, o.TypeField, o.Look.CaptionField, &names, o.OutDir},
+                           data);
+    }();
+    const TOutputFolder folder(o.OutDir, o.Resume, o.Quiet);
+    TellIgnoredOptions(o, plan, dpi, o.Strict);
+
+    const TFileBatch batch{o, names, format, dpi, caption, plan, folder};
+    TRecordReporter reporter(plan.Size(), o.Quiet);
+    TWorkerRun run;
+    run.Count = plan.Size();
+    run.Threads = o.Jobs();
+    run.StopOnFailure = o.StopOnError;
+    run.MakeWorker = [&batch] { return std::make_unique<TFileWorker>(batch); };
+    run.Emit = [&reporter](long, const TResult& r) { reporter.Report(r); };
+    run.Step = [&reporter] { reporter.Step(); };
+    RunRecordWorkers(run);
+    reporter.Finish(Summary(reporter));
+    return reporter.Count(TOutcome::Failed) > 0 ? ExitFailed : ExitDone;
+}
+
+}  // namespace barcd::cli

@@ -1,0 +1,29 @@
+#pragma once
+// The folder a batch writes its files into: made when missing, and with --resume the place
+// where a run picks up after a killed one (its unfinished temporaries removed, its finished
+// files kept and skipped). Everything a batch knows of files already in its folder is here.
+#include <string>
+
+namespace barcd::cli {
+
+class TOutputFolder {
+public:
+    // Makes the folder; EFailed when it cannot be made or is not a folder. With resume, the
+    // temporaries a killed run left are removed (and said, unless quiet).
+    TOutputFolder(std::string path, bool resume, bool quiet);
+
+    const std::string& Path() const { return Folder; }
+    std::string PathOf(const std::string& name) const;
+    // With --resume: the record's file is there already and is kept. Looked at as each
+    // record comes to be drawn: this run's own files have names no other record has.
+    bool AlreadyWritten(const std::string& name) const;
+
+private:
+    std::string Folder;
+    bool Resume;
+};
+
+// Removes the temporary files a killed run left in a folder (.barcd-XXXXXX); how many.
+int RemoveLeftoverTemporaries(const std::string& folder);
+
+}  // namespace barcd::cli

@@ -1,0 +1,89 @@
+#include "cli/RecordOptions.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "cli/Numbers.h"
+#include "cli/Usage.h"
+#include "platform/controls/Screen.h"
+
+namespace barcd::cli {
+
+namespace {
+// One output file at a time per thread; the signal handler's table holds 64.
+constexpr int MaxJobs = 64;
+}  // namespace
+
+void TRecordRunOptions::AddTo(CLI::App& c) {
+    Symbol.AddTo(c, false);
+    Data.AddTo(c, nullptr, false);
+    c.add_option("--type-field", TypeField,
+                 "The field naming each record's type (EAN13, Code128, ITF14, ...) instead "
+                 "of --type");
+    Look.AddTo(c);
+    c.add_option("--jobs,-j", JobsText,
+                 "Records drawn side by side on this many threads (1-64; default: the "
+                 "number of cores)");
+    c.add_flag("--quiet,-q", Quiet, "No progress bar and no summary on standard error");
+}
+
+void TRecordRunOptions::AddCheckNames(CLI::App& c) {
+    c.add_option("--out-dir", OutDir, "With --name: the folder the files would go into");
+    NameOpt = c.add_option("--name", Name,
+                           "File name pattern: fields in braces, {#} the record number, the "
+                           "extension choosing PNG, SVG or PDF (e.g. '{id}-{code}.png')");
+}
+
+void TRecordRunOptions::AddBatchOptions(CLI::App& c) {
+    c.add_option("--out-dir", OutDir, "The folder the files go into (made if missing)");
+    NameOpt = c.add_option("--name", Name,
+                           "File name pattern: fields in braces, {#} the record number, the "
+                           "extension choosing PNG, SVG or PDF (e.g. '{id}-{code}.png')")
+                  ->capture_default_str();
+    PdfOpt = c.add_option("--pdf", Pdf,
+                          "Print the records on label sheets into this PDF instead of a file "
+                          "each: one label per record, across and then down, at --dpi "
+                          "(default 600); with --sheet");
+    SheetOpt = c.add_option("--sheet", Sheet,
+                            "With --pdf: the sheet, a preset (see barcd sheets) or "
+                            "custom:COLSxROWS:WxH:MARGINS in mm, MARGINS one number or "
+                            "top,right,bottom,left");
+    c.add_option("--paper", Paper, "With a custom --sheet: its paper, a4 (default) or letter");
+    c.add_flag("--resume", Resume,
+               "Skip records whose file is there already, and remove the unfinished "
+               "files a killed run left");
+    c.add_flag("--stop-on-error", StopOnError,
+               "Stop at the first record that cannot be drawn or written");
+    c.add_flag("--strict", Strict,
+               "A record drawn other than its text says fails, and writes no file");
+}
+
+int TRecordRunOptions::Jobs() const {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    return JobsText.empty() ? std::clamp(cores, 1, MaxJobs)
+                            : static_cast<int>(IntegerOption("--jobs", JobsText, 1, MaxJobs));
+}
+
+TOutputFormat TRecordRunOptions::NameFormat() const {
+    const auto format = FormatOfPath(Name);
+    if (!format) throw EUsage("--name: \"" + Name + "\" must end in .png, .svg or .pdf");
+    Look.Check(*format);
+    return *format;
+}
+
+std::string TRecordRunOptions::FixedCaption() const {
+    return Look.CaptionField.empty() ? Look.CaptionFor(nullptr) : std::string();
+}
+
+void TRecordRunOptions::Resolve() {
+    Symbol.Resolve(TypeField.empty());
+    if (!Data.Given())
+        throw EUsage("give the records: --db FILE with --sql or --table, or --csv FILE");
+    Data.Check();
+    if (!TypeField.empty() && Symbol.TypeChoice)
+        throw EUsage("--type-field: give --type or --type-field, not both");
+    Jobs();
+    Screen.SetPixelsPerInch(Symbol.ScreenDpi);
+}
+
+}  // namespace barcd::cli

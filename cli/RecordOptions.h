@@ -1,0 +1,58 @@
+#pragma once
+// The options of barcd batch and barcd check: one symbol per record of a query, a table or
+// a CSV file, each record through a control bound to its field.
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "cli/DataOptions.h"
+#include "cli/LookOptions.h"
+#include "cli/SymbolOptions.h"
+
+namespace barcd::cli {
+
+struct TRecordRunOptions {
+    TSymbolOptions Symbol;
+    TDataOptions Data;
+    TLookOptions Look;
+    std::string TypeField;
+    std::string OutDir;
+    std::string Name = "{#}.png";
+    std::string JobsText;
+    bool Resume = false;
+    bool StopOnError = false;
+    bool Strict = false;
+    bool Quiet = false;
+    // Label sheets instead of a file per record.
+    std::string Pdf;
+    std::string Sheet;
+    std::string Paper;
+
+    CLI::Option* NameOpt = nullptr;
+    CLI::Option* PdfOpt = nullptr;
+    CLI::Option* SheetOpt = nullptr;
+
+    // The options batch and check share.
+    void AddTo(CLI::App& command);
+    // Check's --out-dir and --name, which only say what batch would write.
+    void AddCheckNames(CLI::App& command);
+    // Batch's own: where the files go, label sheets, and what stops or skips a record.
+    void AddBatchOptions(CLI::App& command);
+
+    bool NameGiven() const { return NameOpt && NameOpt->count() > 0; }
+    bool SheetsAsked() const {
+        return (PdfOpt && PdfOpt->count() > 0) || (SheetOpt && SheetOpt->count() > 0);
+    }
+    // --jobs, or the number of cores; EUsage outside 1 to 64.
+    int Jobs() const;
+    // The format --name's extension chooses, checked against the look; EUsage when it is
+    // none of PNG, SVG and PDF.
+    TOutputFormat NameFormat() const;
+    // The caption (Latin-1) when it is fixed, empty with --caption-field.
+    std::string FixedCaption() const;
+    // What every run checks first: the records given, --type or --type-field, the data
+    // options; then the screen's resolution set once, before any thread draws.
+    void Resolve();
+};
+
+}  // namespace barcd::cli

@@ -1,0 +1,39 @@
+#include "cli/RecordReporter.h"
+
+#include "cli/Preflight.h"
+
+namespace barcd::cli {
+
+std::string RecordName(long record, const std::string* text) {
+    std::string name = "record " + std::to_string(record) + ": ";
+    if (text) name += Shown(*text) + ": ";
+    return name;
+}
+
+TResult RecordFailure(long record, const std::string* text, const std::string& why) {
+    return {TOutcome::Failed, {"barcd: " + RecordName(record, text) + why}};
+}
+
+TResult RecordWritten(long record, const std::string& text,
+                      const std::vector<std::string>& warnings) {
+    TResult r{TOutcome::Written, {}};
+    for (const auto& w : warnings)
+        r.Lines.push_back("barcd: " + RecordName(record, &text) + "warning: " + w);
+    return r;
+}
+
+std::string Records(long count) {
+    return std::to_string(count) + (count == 1 ? " record" : " records");
+}
+
+TRecordReporter::TRecordReporter(long total, bool quiet)
+    : TotalCount(total), Bar(std::make_unique<TProgress>(total, quiet)) {}
+
+void TRecordReporter::Report(const TResult& result) {
+    ++Counts[static_cast<int>(result.Outcome)];
+    for (const auto& line : result.Lines) Bar->Print(line, result.ToOutput);
+}
+
+long TRecordReporter::Reported() const { return Counts[0] + Counts[1] + Counts[2] + Counts[3]; }
+
+}  // namespace barcd::cli

@@ -1,0 +1,53 @@
+#pragma once
+// How a run over records tells people about them: each record's outcome and its lines,
+// counted and printed in record order above the progress bar, and how a record is named in
+// messages ("record 3: 4006381333932: ...").
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/Progress.h"
+
+namespace barcd::cli {
+
+enum class TOutcome { Written, Skipped, Failed, Clean };
+
+struct TResult {
+    TOutcome Outcome = TOutcome::Failed;
+    std::vector<std::string> Lines;  // for people, in the order they are to appear
+    bool ToOutput = false;           // on standard output (a report), not standard error
+};
+
+// "record 3: " and, with a text, "record 3: TEXT: ", the text shown as Shown does.
+std::string RecordName(long record, const std::string* text);
+// A record that failed, on one line: "barcd: record 3: TEXT: why".
+TResult RecordFailure(long record, const std::string* text, const std::string& why);
+// A record written, with a line for each warning.
+TResult RecordWritten(long record, const std::string& text,
+                      const std::vector<std::string>& warnings);
+// "1 record", "3 records".
+std::string Records(long count);
+
+class TRecordReporter {
+public:
+    TRecordReporter(long total, bool quiet);
+
+    // Counts the record's outcome and prints its lines; called in record order, from one
+    // thread at a time.
+    void Report(const TResult& result);
+    void Step() { Bar->Step(); }
+    void Print(const std::string& line, bool toOutput) { Bar->Print(line, toOutput); }
+    // Clears the bar and prints the summary with the time taken.
+    void Finish(const std::string& summary) { Bar->Finish(summary); }
+
+    long Total() const { return TotalCount; }
+    long Count(TOutcome outcome) const { return Counts[static_cast<int>(outcome)]; }
+    long Reported() const;
+
+private:
+    const long TotalCount;
+    long Counts[4] = {};
+    std::unique_ptr<TProgress> Bar;
+};
+
+}  // namespace barcd::cli

@@ -1,0 +1,66 @@
+#include "cli/RecordSymbol.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "cli/Usage.h"
+
+namespace barcd::cli {
+
+TRecordSymbols::TRecordSymbols(const TRecordRunOptions& options, TBoundData& data, int dpi,
+                               std::optional<TOutputFormat> format, std::string caption)
+    : O(options), Data(data), Dpi(dpi), Format(format), FixedCaption(std::move(caption)) {}
+
+TRecordSymbols::~TRecordSymbols() = default;
+
+TRecordSymbol TRecordSymbols::Draw(const TTypeChoice& type) {
+    auto& slot = Controls[type.Name()];
+    if (!slot) slot = MakeBarcode(O.Symbol, type, "", &Data.Source(), O.Data.Field);
+    TPrintBarcode& bc = *slot;
+    TRecordSymbol s;
+    s.Given = Data.Value(O.Data.Field);
+    s.Check.Problem = CompleteBoundText(bc, type, s.Given);
+    if (!s.Check.Problem.empty()) {
+        s.Text = s.Given;
+        return s;
+    }
+    const std::string drawnText = bc.GetText();
+    s.Text = PersonText(type, drawnText);
+    s.Drawing = O.Symbol.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, Dpi);
+    TDrawing& d = s.Drawing;
+    s.Check = Preflight(type, s.Given, drawnText, d);
+    if (s.Check.Problem.empty() && (d.Crop.IsEmpty() || d.ControlOps.empty()))
+        s.Check.Problem = "nothing is drawn";
+    d.FillBackground = !O.Look.Transparent;
+    AddCaption(d, O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&Data),
+               bc.GetBarColor());
+    if (s.Check.Problem.empty() && Format == TOutputFormat::Png)
+        s.Check.Problem = PngSizeProblem(d.Crop);
+    return s;
+}
+
+void TellIgnoredOptions(const TRecordRunOptions& o, const TRecordPlan& plan, int dpi,
+                        bool strict) {
+    std::vector<TTypeChoice> types;
+    if (o.Symbol.TypeChoice) types.push_back(*o.Symbol.TypeChoice);
+    else
+        for (long k = 1; k <= plan.Size(); ++k)
+            if (plan.Error(k).empty() &&
+                std::find(types.begin(), types.end(), plan.Type(k)) == types.end())
+                types.push_back(plan.Type(k));
+    std::vector<std::string> lines;
+    for (const TTypeChoice& type : types) {
+        auto bc = MakeBarcode(o.Symbol, type, "", nullptr, "");
+        for (const auto& w : IgnoredOptionWarnings(o.Symbol, type, *bc, dpi))
+            lines.push_back(o.Symbol.TypeChoice ? w : type.Name() + ": " + w);
+    }
+    TellOptionWarnings(lines, strict);
+}
+
+void TellOptionWarnings(const std::vector<std::string>& lines, bool strict) {
+    for (const auto& line : lines)
+        std::cerr << (strict ? "barcd: --strict: " : "barcd: warning: ") << line << "\n";
+    if (strict && !lines.empty()) throw EFailed("--strict: nothing was drawn");
+}
+
+}  // namespace barcd::cli

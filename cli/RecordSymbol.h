@@ -1,0 +1,52 @@
+#pragma once
+// One record's symbol as batch and check see it: drawn through a control bound to the
+// text's field (one control per type on each thread, so moving the cursor gives each its
+// text, padded as its type wants), with its caption, and judged by Preflight.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cli/Drawing.h"
+#include "cli/Output.h"
+#include "cli/Preflight.h"
+#include "cli/RecordOptions.h"
+#include "cli/RecordPlan.h"
+
+namespace barcd::cli {
+
+struct TRecordSymbol {
+    std::string Given;  // the field's value, Latin-1
+    std::string Text;   // the text drawn, as people write it
+    TDrawing Drawing;
+    TPreflight Check;
+};
+
+class TRecordSymbols {
+public:
+    // format: the file each record becomes, when there is one (its size is judged too);
+    // caption: the fixed caption (Latin-1) when there is no --caption-field.
+    TRecordSymbols(const TRecordRunOptions& options, TBoundData& data, int dpi,
+                   std::optional<TOutputFormat> format, std::string caption);
+    ~TRecordSymbols();
+    // Draws the record the cursor is on, as type. The reason goes into Check.Problem when
+    // nothing can be drawn.
+    TRecordSymbol Draw(const TTypeChoice& type);
+
+private:
+    const TRecordRunOptions& O;
+    TBoundData& Data;
+    const int Dpi;
+    const std::optional<TOutputFormat> Format;
+    const std::string FixedCaption;
+    std::map<std::string, std::unique_ptr<TPrintBarcode>> Controls;
+};
+
+// The options the records' types ignore, each one line on standard error as a warning; with
+// strict, EFailed once they are all said.
+void TellIgnoredOptions(const TRecordRunOptions& options, const TRecordPlan& plan, int dpi,
+                        bool strict);
+// Lines on standard error as warnings; with strict, as errors and then EFailed.
+void TellOptionWarnings(const std::vector<std::string>& lines, bool strict);
+
+}  // namespace barcd::cli

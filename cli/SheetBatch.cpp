@@ -1,0 +1,175 @@
+#include "cli/SheetBatch.h"
+
+#include <iostream>
+
+#include "cli/Command.h"
+#include "cli/Output.h"
+#include "cli/Preflight.h"
+#include "cli/RecordPlan.h"
+#include "cli/RecordReporter.h"
+#include "cli/RecordSymbol.h"
+#include "cli/SheetReport.h"
+#include "cli/Usage.h"
+#include "platform/report/Units.h"
+
+namespace barcd::cli {
+
+namespace {
+
+// Label sheets print at a printer's resolution unless --dpi says otherwise.
+constexpr int SheetDpi = 600;
+
+void RefuseFileOptions(const TRecordRunOptions& o) {
+    if (o.Pdf.empty())
+        throw EUsage("--sheet: give --pdf OUT.pdf, the file the label sheets are printed into");
+    if (o.Sheet.empty()) throw EUsage("--pdf: name the label sheet with --sheet (see barcd sheets)");
+    if (FormatOfPath(o.Pdf) != TOutputFormat::Pdf)
+        throw EUsage("--pdf: \"" + o.Pdf + "\" must end in .pdf");
+    const std::string oneFile = "label sheets are one file (--pdf); without --pdf and "
+                                "--sheet, batch writes a file per record";
+    if (!o.OutDir.empty()) throw EUsage("--out-dir: " + oneFile);
+    if (o.NameGiven()) throw EUsage("--name: " + oneFile);
+    if (o.Resume) throw EUsage("--resume: label sheets are one file, written whole or not at all");
+    if (o.Symbol.OwnCanvas)
+        throw EUsage("--own-canvas: label sheets are printed through the report component, "
+                     "not painted on a form");
+    if (o.Look.Transparent) throw EUsage("--transparent: label sheets are printed on white pages");
+}
+
+TSheetLayout SheetOf(const TRecordRunOptions& o) {
+    std::optional<TSheetPaper> paper;
+    if (!o.Paper.empty()) {
+        paper = ParsePaper(o.Paper);
+        if (!paper) throw EUsage("--paper: \"" + o.Paper + "\" is not a paper; a4 or letter");
+    }
+    return ParseSheet(o.Sheet, paper);
+}
+
+void WarnAboutSheetOptions(const TRecordRunOptions& o) {
+    const std::string size = "on a label sheet the symbol takes its size from the label";
+    const TSymbolOptions& s = o.Symbol;
+    const std::pair<std::string, bool> ignored[] = {
+        {"--width", !s.WidthText.empty()},
+        {"--height", !s.HeightText.empty()},
+        {"--width-in", !s.WidthInText.empty()},
+        {"--height-in", !s.HeightInText.empty()},
+        {s.AutoSizing ? "--auto-sizing" : "--no-auto-sizing", s.AutoSizingOpt && s.AutoSizingOpt->count()},
+        {s.AutoPosition ? "--auto-position" : "--no-auto-position",
+         s.AutoPositionOpt && s.AutoPositionOpt->count()},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [option, given] : ignored)
+        if (given) lines.push_back(option + " is ignored: " + size);
+    if (!s.MagnificationText.empty())
+        lines.push_back("--magnification is ignored: on a label sheet the report component "
+                        "fits the symbol into the label's width");
+    if (!o.JobsText.empty())
+        lines.push_back("--jobs is ignored: label sheets are printed by one report run");
+    TellOptionWarnings(lines, o.Strict);
+}
+
+// The report reads every record in turn; one it cannot read would stop it part way.
+void RefuseUnreadable(const TRecordPlan& plan) {
+    long unreadable = 0;
+    for (long k = 1; k <= plan.Size(); ++k) {
+        if (!plan.Unreadable(k)) continue;
+        ++unreadable;
+        std::cerr << "barcd: " << RecordName(k, nullptr) << plan.Error(k) << "\n";
+    }
+    if (unreadable > 0)
+        throw EFailed(std::to_string(unreadable) +
+                      (unreadable == 1 ? " record cannot" : " records cannot") +
+                      " be read, and a label sheet is printed from every record: no label "
+                      "sheet was written");
+}
+
+// A label as batch reports a record: why it failed, or the warnings of one printed.
+TResult Judge(const TLabelDrawn& label, bool strict) {
+    const long k = label.Record;
+    if (!label.Problem.empty())
+        return RecordFailure(k, label.Given.empty() ? nullptr : &label.Given, label.Problem);
+    TDrawing d;
+    d.Report = label.Report;
+    d.AreaWidth = label.AreaWidth;
+    d.PixelsPerInch = label.PixelsPerInch;
+    const TPreflight check = Preflight(label.Type, label.Given, label.Text, d);
+    const std::string text = PersonText(label.Type, label.Text);
+    if (!check.Problem.empty()) return RecordFailure(k, &text, check.Problem);
+    if (strict && !check.Warnings.empty())
+        return RecordFailure(k, &text, "--strict: " + check.Reasons());
+    return RecordWritten(k, text, check.Warnings);
+}
+
+TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TRecordPlan& plan,
+                 TRecordReporter& reporter) {
+    TSheetJob job;
+    job.Sheet = sheet;
+    job.Output = o.Pdf;
+    job.Dpi = o.Symbol.DpiGiven ? o.Symbol.Dpi : SheetDpi;
+    job.Field = o.Data.Field;
+    job.CaptionField = o.Look.CaptionField;
+    job.Caption = o.FixedCaption();
+    job.BarColor = *ParseHexColor(o.Symbol.BarColor);
+    job.Color = *ParseHexColor(o.Symbol.Color);
+    job.ClearZone = o.Symbol.ClearZone;
+    job.TypeOf = [&plan](long k, std::string* why) -> TTypeChoice {
+        if (k < 1 || k > plan.Size()) {
+            *why = plan.DataName() + ": there was no record " + std::to_string(k) +
+                   " when barcd first read it: the data changed while barcd read it";
+            return {};
+        }
+        *why = plan.Error(k);
+        return plan.Type(k);
+    };
+    job.Printed = [&o, &reporter](const TLabelDrawn& label) {
+        const TResult r = Judge(label, o.Strict);
+        reporter.Report(r);
+        reporter.Step();
+        if (r.Outcome == TOutcome::Failed && o.StopOnError)
+            throw EFailed("--stop-on-error: record " + std::to_string(label.Record) +
+                          " failed: no label sheet was written");
+    };
+    job.BeforeWrite = [&o, &reporter] {
+        const long failed = reporter.Count(TOutcome::Failed);
+        if (o.Strict && failed > 0)
+            throw EFailed("--strict: " + Records(failed) + " failed: no label sheet was written");
+    };
+    return job;
+}
+
+}  // namespace
+
+int RunSheetBatch(TRecordRunOptions& o) {
+    o.Resolve();
+    RefuseFileOptions(o);
+    const TSheetLayout sheet = SheetOf(o);
+    const TRecordPlan plan = [&] {
+        TBoundData data(o.Data);
+        return TRecordPlan({o.Symbol.TypeChoice, o.TypeField, o.Look.CaptionField, nullptr, ""},
+                           data);
+    }();
+    WarnAboutSheetOptions(o);
+    if (plan.Size() == 0)
+        throw EFailed(plan.DataName() + " has no records: no label sheet was written");
+    RefuseUnreadable(plan);
+
+    TRecordReporter reporter(plan.Size(), o.Quiet);
+    const TSheetJob job = JobFor(o, sheet, plan, reporter);
+    TBoundData data(o.Data);
+    TSheetOutcome printed;
+    try {
+        printed = PrintSheet(job, data.Data());
+    } catch (const EReportError& e) {
+        throw EFailed(e.what());
+    }
+    const std::string name = sheet.Name == "custom" ? sheet.CustomSpec() : sheet.Name;
+    const long failed = reporter.Count(TOutcome::Failed);
+    reporter.Finish(o.Pdf + ": " + std::to_string(printed.Pages) +
+                    (printed.Pages == 1 ? " page of " : " pages of ") + name + ", " +
+                    Records(plan.Size()) + ": " +
+                    std::to_string(reporter.Count(TOutcome::Written)) + " printed, " +
+                    std::to_string(failed) + " failed");
+    return failed > 0 ? ExitFailed : ExitDone;
+}
+
+}  // namespace barcd::cli
