@@ -3,7 +3,7 @@
 
 #include "Barcd4/PrintBarcode.h"
 #include "cli/Drawing.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "platform/graphics/RecordingDevice.h"
 
 using namespace barcd;

@@ -13,7 +13,7 @@
 
 #include "cli/SheetReport.h"
 #include "platform/data/CSVDataSet.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/VectorDevice.h"
 
 using namespace barcd;
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include "Barcd4/PrintBarcode.h"
 #include "cli/Drawing.h"
 #include "cli/Output.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "platform/graphics/Fonts.h"
 #include "platform/graphics/OutputFile.h"
 #include "platform/graphics/RecordingDevice.h"

@@ -4,7 +4,8 @@
 #include <cctype>
 #include <map>
 
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
+#include "platform/graphics/VectorDevice.h"
 #include "platform/core/Rounding.h"
 #include "platform/graphics/OutputFile.h"
 

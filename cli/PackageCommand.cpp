@@ -14,7 +14,7 @@
 #include "cli/Usage.h"
 #include "platform/controls/Controls.h"
 #include "platform/data/DataClasses.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/package/Resources.h"
 #include "platform/report/ReportClasses.h"

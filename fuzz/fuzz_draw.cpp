@@ -21,7 +21,7 @@
 #include "fuzz/FuzzSupport.h"
 #include "platform/controls/Controls.h"
 #include "platform/controls/Screen.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/printer/Printer.h"
 #include "symbology/DrawContext.h"

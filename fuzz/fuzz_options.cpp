@@ -24,7 +24,6 @@
 #include "platform/controls/Screen.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/SQLiteScript.h"
-#include "platform/graphics/CairoDevice.h"
 #include "platform/streaming/ComponentFile.h"
 
 using namespace barcd;

@@ -8,7 +8,7 @@
 
 #include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Screen.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "platform/printer/Printer.h"
 #include "symbology/Element.h"
 #include "tests/support/TestSupport.h"

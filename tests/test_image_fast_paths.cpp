@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "Barcd4/PrintBarcode.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
+#include "platform/graphics/VectorDevice.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/OutputFile.h"
 #include "tests/support/TestSupport.h"

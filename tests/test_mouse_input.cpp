@@ -8,7 +8,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/Screen.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 
 using namespace barcd;
 

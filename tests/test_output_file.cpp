@@ -17,7 +17,8 @@
 
 #include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Controls.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
+#include "platform/graphics/VectorDevice.h"
 #include "platform/graphics/OutputFile.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/printer/Printer.h"

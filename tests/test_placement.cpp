@@ -8,7 +8,7 @@
 
 #include "Barcd4/Placement.h"
 #include "Barcd4/PrintBarcode.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "tests/support/TestSupport.h"
 
 using namespace barcd;

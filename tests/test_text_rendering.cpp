@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Fonts.h"
 #include "tests/support/TestSupport.h"

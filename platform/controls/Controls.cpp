@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/controls/Screen.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 
 namespace barcd {
 

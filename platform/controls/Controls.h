@@ -9,7 +9,7 @@
 #include "platform/controls/Component.h"
 #include "platform/core/Rounding.h"
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/Device.h"
+#include "platform/graphics/NullDevice.h"
 
 namespace barcd {
 

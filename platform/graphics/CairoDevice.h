@@ -1,18 +1,15 @@
 #pragma once
-// Canvas devices drawn by Cairo: an image in memory, and PDF or SVG of true physical size
-// (one device pixel is 1/resolution inch). Each owns its Cairo surface and context; devices
+// What the canvas devices drawn by Cairo share (an image in memory, ImageDevice.h; PDF or SVG
+// of true physical size, VectorDevice.h): each owns its Cairo surface and context; devices
 // move but are never copied. A device that Cairo cannot create, or an image larger than the
 // limits below, is refused with EDeviceError before any memory is touched.
-#include <array>
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "platform/graphics/Device.h"
 #include "platform/graphics/DeviceError.h"
-#include "platform/graphics/OutputFile.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -77,155 +74,6 @@ protected:
 
 private:
     bool IsImage = false;
-};
-
-class TImageDevice : public TCairoDevice {
-public:
-    // How the device keeps its pixels: 32-bit colour, or a byte per pixel naming one of the
-    // colours drawn so far (a quarter of the memory, and a quarter to encode). An indexed
-    // image turns itself into 32-bit colour, pixels unchanged, once a drawing needs more than
-    // 256 colours or antialiased text.
-    enum class TPixelFormat { Rgb, Indexed };
-    // How text is set: antialiased, with grey edges, as a screen shows it; or bilevel, every
-    // pixel ink or not, as a printer prints it (an image of two colours stays two colours).
-    enum class TTextRendering { Antialiased, Bilevel };
-
-    // Sizes below 1 give a one-pixel side. EDeviceError past the image limits.
-    TImageDevice(int width, int height, int ppiX, int ppiY, TColor background = clWhite,
-                 TPixelFormat format = TPixelFormat::Rgb,
-                 TTextRendering text = TTextRendering::Antialiased);
-    TColor PixelAt(int x, int y) const;
-    // The pixels as drawn so far, for a host to show: Height rows of Width 32-bit words
-    // 0x??RRGGBB in the machine's byte order (the top byte unused), Stride bytes apart.
-    // Valid until the device draws again or goes away.
-    struct TPixels {
-        const std::uint8_t* Data = nullptr;
-        int Width = 0;
-        int Height = 0;
-        int Stride = 0;
-    };
-    TPixels Pixels() const;
-    void Clear(TColor color);
-    // EDeviceError when the device has failed or the PNG cannot be written.
-    void SavePng(const std::string& path) const;
-    void SavePng(TByteSink& out) const;
-    TPixelFormat PixelFormat() const { return Indexed ? TPixelFormat::Indexed : TPixelFormat::Rgb; }
-    TTextRendering TextRendering() const { return Text; }
-
-    void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
-                 const TRect& clip) override;
-
-protected:
-    // Solid rectangles go straight into the pixels: several times faster than a Cairo fill.
-    void Fill(const TRect& r, TColor color, const TRect& clip) override;
-    bool BilevelText() const override { return Text == TTextRendering::Bilevel; }
-    void DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,
-                    const TCairoFont& resolved, const TRect& cell, const TRect& clip) override;
-
-private:
-    // The palette index of a colour, added when new; -1 when the palette is full.
-    int IndexOf(TColor color);
-    // Puts the fills waiting in Pending into the pixels (before anything reads or draws
-    // otherwise).
-    void Flush() const;
-    void PaintPending() const;
-    // Turns an indexed image into 32-bit colour.
-    void ToRgb();
-    // The indexed rows as 32-bit pixels into rows `stride` bytes apart.
-    void CopyAsRgb(unsigned char* target, std::size_t stride) const;
-
-    TTextRendering Text;
-    bool Indexed = false;
-    std::array<std::uint32_t, 256> Palette{};  // 0xRRGGBB, as the PNG writer reads them
-    int PaletteCount = 0;
-    int LastIndex = 0;  // drawings change colour rarely: the last one found is asked first
-    mutable std::vector<std::uint32_t> RgbView;  // Pixels() of an indexed image
-    // Solid fills not yet in the pixels, in drawing order. A symbol's bars run the full
-    // height of rows that are alike: painted a band of alike rows at a time, one row is
-    // painted and copied to the others, instead of each bar being painted row by row.
-    struct TPendingFill {
-        TRect Area;
-        std::uint32_t Value;  // palette index, or 32-bit pixel
-    };
-    mutable std::vector<TPendingFill> Pending;
-    // 32-bit colour: rows of one class hold the same pixels. A band's rows of one class come
-    // out of its fills alike too, so one of them is painted and copied to the others, nothing
-    // compared. Rows text was drawn on get classes of their own.
-    mutable std::vector<std::uint32_t> RowClass;
-    mutable std::uint32_t NextClass = 1;
-    void SetRowsApart(int top, int bottom);
-    void PaintPendingRgb() const;
-
-    // Indexed: the image keeps its pixels itself, as stored rows that image rows share (bars
-    // run the full height: a symbol has a few dozen distinct rows, whatever its height).
-    // Painting a band gives each stored row met one new stored row; a row text is drawn on
-    // becomes its own first.
-    mutable std::vector<std::uint8_t> Stored;     // stored rows, Width bytes each
-    mutable std::vector<std::uint32_t> RowOf;     // for each image row, its stored row
-    mutable std::vector<std::uint32_t> Uses;      // for each stored row, the image rows it is
-    mutable std::vector<std::uint32_t> Unused;    // stored rows no image row is
-    std::uint32_t NewStoredRow() const;
-    std::uint8_t* StoredRow(std::uint32_t row) const {
-        return Stored.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(Width);
-    }
-    void Reassign(int y, std::uint32_t row) const;
-    std::uint8_t* OwnRow(int y) const;
-    void PaintPendingIndexed() const;
-};
-
-// A PDF or SVG written to a sink (not owned; it must outlive the device). The output is
-// complete once Finish returns. PDF files carry no creation date, so a drawing always
-// gives the same bytes.
-class TVectorDevice : public TCairoDevice {
-public:
-    enum class TFormat { Pdf, Svg };
-    // Whether fills of one colour that meet edge to edge, one after the other, become one
-    // rectangle: a bar of several modules is one fill, as it rasterises the same. Off only to
-    // measure against.
-    enum class TFillMerging { Merge, Separate };
-    TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX, int ppiY,
-                  TFillMerging merging = DefaultFillMerging());
-    // What devices made without saying get: Merge, unless a benchmark or a test measuring
-    // against the module-by-module fills sets Separate (before any device is made).
-    static TFillMerging DefaultFillMerging();
-    static void SetDefaultFillMerging(TFillMerging merging);
-    TVectorDevice(TVectorDevice&&) noexcept = default;
-    ~TVectorDevice() override;
-    void NewPage();  // PDF only
-    // Completes the output; EDeviceError when drawing or writing it failed.
-    void Finish();
-
-protected:
-    void Fill(const TRect& r, TColor color, const TRect& clip) override;
-    void DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,
-                    const TCairoFont& resolved, const TRect& cell, const TRect& clip) override;
-
-private:
-    struct TStream;
-    // Puts the fill being gathered onto the surface.
-    void FlushFill();
-    // Completes the surface once; what the sink or Cairo says went wrong, empty when nothing.
-    std::string Close();
-
-    std::unique_ptr<TStream> Stream;
-    bool Finished = false;
-    bool Merging = true;
-    bool HasPendingFill = false;
-    TRect PendingArea;
-    TColor PendingColor = clBlack;
-    bool HasSource = false;  // a colour was set and is the context's source still
-    TColor SourceColor = clBlack;
-    // What the page holds where it was drawn on lately, newest last: a fill of a colour
-    // wholly inside an area of that colour that nothing else has been drawn on since paints
-    // nothing (a symbol's spaces on its own background), and is left out.
-    struct TPainted {
-        TRect Area;
-        TColor Color;
-        bool Text;  // glyphs: what lies under them is not one colour any more
-    };
-    std::vector<TPainted> Painted;
-    bool PaintsNothing(const TRect& r, TColor color) const;
-    void Remember(const TRect& r, TColor color, bool text);
 };
 
 }  // namespace barcd

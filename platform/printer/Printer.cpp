@@ -4,7 +4,8 @@
 
 #include "platform/core/Rounding.h"
 
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
+#include "platform/graphics/VectorDevice.h"
 #include "platform/graphics/OutputFile.h"
 
 namespace barcd {

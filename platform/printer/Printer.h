@@ -5,8 +5,8 @@
 #include <string>
 
 #include "platform/graphics/Canvas.h"
-#include "platform/graphics/Device.h"
 #include "platform/graphics/DeviceError.h"
+#include "platform/graphics/NullDevice.h"
 
 namespace barcd {
 

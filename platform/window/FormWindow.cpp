@@ -8,7 +8,7 @@
 #include <type_traits>
 
 #include "platform/controls/Controls.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 
 namespace barcd {
 

@@ -4,7 +4,7 @@
 
 #include <barcd/Barcd4/PrintBarcode.h>
 #include <barcd/platform/graphics/Canvas.h>
-#include <barcd/platform/graphics/CairoDevice.h>
+#include <barcd/platform/graphics/ImageDevice.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -23,7 +23,7 @@
 
 #include "platform/controls/Controls.h"
 #include "platform/controls/Palette.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 #include "platform/package/Package.h"
 
 using namespace barcd;

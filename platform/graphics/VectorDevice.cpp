@@ -1,0 +1,237 @@
+#include "platform/graphics/VectorDevice.h"
+
+#include <cairo-pdf.h>
+#include <cairo-svg.h>
+#include <cairo.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/core/Rounding.h"
+#include "platform/graphics/CairoDrawing.h"
+
+namespace barcd {
+
+struct TVectorDevice::TStream {
+    TByteSink* Out = nullptr;
+    std::string Failure;  // the sink's first refusal: nothing may be thrown through Cairo
+
+    static cairo_status_t Write(void* closure, const unsigned char* data, unsigned int length) {
+        auto* stream = static_cast<TStream*>(closure);
+        if (!stream->Failure.empty()) return CAIRO_STATUS_WRITE_ERROR;
+        try {
+            stream->Out->Write(data, length);
+            return CAIRO_STATUS_SUCCESS;
+        } catch (const std::exception& e) {
+            stream->Failure = e.what();
+        } catch (...) {
+            stream->Failure = "the output refused the bytes";
+        }
+        return CAIRO_STATUS_WRITE_ERROR;
+    }
+};
+
+namespace {
+std::atomic<TVectorDevice::TFillMerging> FillMergingDefault{TVectorDevice::TFillMerging::Merge};
+}  // namespace
+
+TVectorDevice::TFillMerging TVectorDevice::DefaultFillMerging() { return FillMergingDefault.load(); }
+
+void TVectorDevice::SetDefaultFillMerging(TFillMerging merging) { FillMergingDefault = merging; }
+
+TVectorDevice::TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX,
+                             int ppiY, TFillMerging merging)
+    : TCairoDevice(width, height, ppiX, ppiY), Stream(std::make_unique<TStream>()),
+      Merging(merging == TFillMerging::Merge) {
+    Stream->Out = &out;
+    const double wPt = Width * 72.0 / PpiX;
+    const double hPt = Height * 72.0 / PpiY;
+    cairo_surface_t* surface =
+        format == TFormat::Pdf
+            ? cairo_pdf_surface_create_for_stream(&TStream::Write, Stream.get(), wPt, hPt)
+            : cairo_svg_surface_create_for_stream(&TStream::Write, Stream.get(), wPt, hPt);
+    Attach(surface, false, format == TFormat::Pdf ? "a PDF surface" : "an SVG surface");
+    // No creation date: the same drawing gives the same bytes, whenever it is written.
+    if (format == TFormat::Pdf)
+        cairo_pdf_surface_set_metadata(Surface.get(), CAIRO_PDF_METADATA_CREATE_DATE, "");
+}
+
+TVectorDevice::~TVectorDevice() {
+    // An output not finished is abandoned; its sink (a file not committed) throws it away.
+    try {
+        if (!Finished && Surface) Close();
+    } catch (...) {
+    }
+}
+
+void TVectorDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
+    const TRect r = given.Intersect(clip);
+    if (r.IsEmpty() || !Cr) return;
+    if (HasPendingFill && color == PendingColor) {
+        TRect& p = PendingArea;
+        if (r.Top == p.Top && r.Bottom == p.Bottom && r.Left == p.Right) {
+            p.Right = r.Right;  // the next module of a bar, or of a space
+            return;
+        }
+        if (r.Left == p.Left && r.Right == p.Right && r.Top == p.Bottom) {
+            p.Bottom = r.Bottom;
+            return;
+        }
+    }
+    FlushFill();
+    PendingArea = r;
+    PendingColor = color;
+    HasPendingFill = true;
+    if (!Merging) FlushFill();
+}
+
+namespace {
+
+// Where the outlines of text lie, from its cell's top left corner, in the whole pixels they
+// touch (vector text is not hinted: the outlines are where they are drawn); kept per face,
+// size and text on each thread.
+TRect InkBounds(const std::string& utf8, const TCairoFont& resolved, cairo_surface_t* surface) {
+    thread_local std::unordered_map<std::string, TRect> known;
+    std::string key = SizedTextKey(resolved, utf8);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    if (known.size() >= 4096) known.clear();
+    cairo_matrix_t size;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&size, resolved.Metrics.EmPixels, resolved.Metrics.EmPixels);
+    cairo_matrix_init_identity(&identity);
+    // The surface's own options: outlines as the page gets them.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_surface_get_font_options(surface, options);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(resolved.Face, &size, &identity, options);
+    cairo_text_extents_t e;
+    cairo_scaled_font_text_extents(scaled, utf8.c_str(), &e);
+    cairo_scaled_font_destroy(scaled);
+    cairo_font_options_destroy(options);
+    const double baseline = resolved.Metrics.Ascent;
+    const TRect ink{static_cast<int>(std::floor(e.x_bearing)),
+                    static_cast<int>(std::floor(baseline + e.y_bearing)),
+                    static_cast<int>(std::ceil(e.x_bearing + e.width)),
+                    static_cast<int>(std::ceil(baseline + e.y_bearing + e.height))};
+    known.emplace(std::move(key), ink);
+    return ink;
+}
+
+}  // namespace
+
+namespace {
+
+bool Overlap(const TRect& a, const TRect& b) {
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+// The parts of r outside cut, added to out (at most four rectangles).
+void Subtract(const TRect& r, const TRect& cut, std::vector<TRect>& out) {
+    if (!Overlap(r, cut)) {
+        out.push_back(r);
+        return;
+    }
+    if (r.Top < cut.Top) out.push_back({r.Left, r.Top, r.Right, cut.Top});
+    if (cut.Bottom < r.Bottom) out.push_back({r.Left, cut.Bottom, r.Right, r.Bottom});
+    const int top = std::max(r.Top, cut.Top);
+    const int bottom = std::min(r.Bottom, cut.Bottom);
+    if (r.Left < cut.Left) out.push_back({r.Left, top, cut.Left, bottom});
+    if (cut.Right < r.Right) out.push_back({cut.Right, top, r.Right, bottom});
+}
+
+}  // namespace
+
+bool TVectorDevice::PaintsNothing(const TRect& r, TColor color) const {
+    // The parts of r not yet known to hold the colour, looked at from the newest drawing
+    // back: a fill of the colour takes its area away; anything else there, text or another
+    // colour, means the fill would paint something.
+    std::vector<TRect> rest{r};
+    std::vector<TRect> next;
+    for (auto it = Painted.rbegin(); it != Painted.rend(); ++it) {
+        const TRect& o = it->Area;
+        if (std::none_of(rest.begin(), rest.end(), [&](const TRect& p) { return Overlap(p, o); }))
+            continue;
+        if (it->Text || it->Color != color) return false;
+        next.clear();
+        for (const TRect& p : rest) Subtract(p, o, next);
+        rest.swap(next);
+        if (rest.empty()) return true;
+        if (rest.size() > 16) return false;  // a patchwork: not worth following
+    }
+    return false;
+}
+
+void TVectorDevice::Remember(const TRect& r, TColor color, bool text) {
+    // A bounded look back, a symbol and its label: the older half is forgotten when full.
+    constexpr std::size_t MaxPainted = 4096;
+    if (Painted.size() == MaxPainted)
+        Painted.erase(Painted.begin(), Painted.begin() + MaxPainted / 2);
+    Painted.push_back({r, color, text});
+}
+
+void TVectorDevice::FlushFill() {
+    if (!HasPendingFill) return;
+    HasPendingFill = false;
+    if (Merging) {
+        // Left out or not, the area holds the colour now: remembering it ends the next look
+        // back here instead of at whatever lies under it.
+        const bool nothing = PaintsNothing(PendingArea, PendingColor);
+        Remember(PendingArea, PendingColor, false);
+        if (nothing) return;
+    }
+    cairo_t* cr = Cr.get();
+    // A colour set once serves every fill in it: Cairo makes a new pattern for each setting.
+    if (!HasSource || SourceColor != PendingColor) {
+        SetCairoColor(cr, PendingColor);
+        SourceColor = PendingColor;
+        HasSource = true;
+    }
+    // One fill a rectangle: Cairo writes a lone rectangle as one operator, several in one
+    // path as lines.
+    const TRect& r = PendingArea;
+    cairo_rectangle(cr, r.Left, r.Top, static_cast<double>(r.Width()),
+                    static_cast<double>(r.Height()));
+    cairo_fill(cr);
+}
+
+void TVectorDevice::DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,
+                               const TCairoFont& resolved, const TRect& cell,
+                               const TRect& clip) {
+    FlushFill();  // the fills before the text (the cell's among them) lie under it
+    TCairoDevice::DrawGlyphs(at, utf8, font, resolved, cell, clip);
+    HasSource = false;  // the text set a colour of its own
+    if (!Merging) return;
+    const TRect ink = InkBounds(utf8, resolved, Surface.get());
+    const TRect inked = TRect{ClampedAdd(cell.Left, ink.Left), ClampedAdd(cell.Top, ink.Top),
+                              ClampedAdd(cell.Left, ink.Right), ClampedAdd(cell.Top, ink.Bottom)}
+                            .Intersect(clip);
+    if (!inked.IsEmpty()) Remember(inked, font.Color, true);
+}
+
+void TVectorDevice::NewPage() {
+    FlushFill();
+    Painted.clear();
+    if (Cr) cairo_show_page(Cr.get());
+}
+
+std::string TVectorDevice::Close() {
+    if (!Surface) return "the device was moved from";
+    FlushFill();
+    if (!Finished) {
+        Finished = true;
+        cairo_surface_finish(Surface.get());
+    }
+    // A failed write says best why: the sink names the file and the system's reason.
+    return Stream->Failure.empty() ? Problem() : Stream->Failure;
+}
+
+void TVectorDevice::Finish() {
+    if (std::string problem = Close(); !problem.empty()) throw EDeviceError(problem);
+}
+
+}  // namespace barcd
