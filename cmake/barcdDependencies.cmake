@@ -15,3 +15,6 @@ barcd_find_package(PNG PKG_CONFIG libpng)
 barcd_pkg_check_modules(BARCD_CAIRO cairo cairo-pdf cairo-svg cairo-ft)
 barcd_pkg_check_modules(BARCD_FONTCONFIG fontconfig freetype2)
 barcd_pkg_check_modules(BARCD_SQLITE3 sqlite3)
+# libcups (print queues: IPP, CUPS destinations, PWG raster) ships no pkg-config module in
+# Debian; CMake's FindCups finds it, and barcd.pc does without it, as the library is shared.
+barcd_find_package(Cups)

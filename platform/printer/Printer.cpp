@@ -29,6 +29,7 @@ TPrinter::~TPrinter() { Abort(); }
 
 void TPrinter::SetResolution(int ppiX, int ppiY) {
     if (Printing || ppiX <= 0 || ppiY <= 0) return;
+    if (Queue) SetQueueResolution(ppiX, ppiY);
     ResolutionX = ppiX;
     ResolutionY = ppiY;
     UpdateIdle();
@@ -39,6 +40,7 @@ void TPrinter::SetPaperSize(double widthInches, double heightInches) {
     if (Printing || !(widthInches > 0) || !(heightInches > 0) || !std::isfinite(widthInches) ||
         !std::isfinite(heightInches))
         return;
+    if (Queue) return SetQueuePaper(widthInches, heightInches);
     PaperWidth = widthInches;
     PaperHeight = heightInches;
     UpdateIdle();
@@ -82,6 +84,7 @@ std::string TPrinter::PageFileName(int page) const {
 
 void TPrinter::BeginDoc() {
     if (Printing) throw EDeviceError("a print job is already running");
+    if (Queue) return BeginQueueDoc();
     ToPdf = !EndsWith(OutputPath, ".png");
     if (!ToPdf) PageFileName(1);  // a name that cannot hold a page number is refused now
     PendingError.clear();
@@ -113,7 +116,9 @@ void TPrinter::FinishPngPage() {
 
 void TPrinter::NewPage() {
     if (!Printing) return;
-    if (ToPdf) {
+    if (Queue) {
+        NewQueuePage();
+    } else if (ToPdf) {
         static_cast<TVectorDevice*>(Page.get())->NewPage();
     } else {
         try {
@@ -128,6 +133,7 @@ void TPrinter::NewPage() {
 
 void TPrinter::EndDoc() {
     if (!Printing) throw EDeviceError("no print job is running");
+    if (Queue) return EndQueueDoc();
     std::string why = PendingError;
     try {
         if (ToPdf) {
@@ -154,6 +160,7 @@ void TPrinter::Abort() { Reset(); }
 void TPrinter::Reset() {
     // Keep the canvas's pen, brush and font; only its device changes.
     Canvas.SetDevice(&Idle);
+    if (Queue) ResetQueueJob();
     Page.reset();
     Pdf.reset();  // an uncommitted PDF is removed
     Printing = false;

@@ -1,6 +1,6 @@
 #pragma once
 // The printer: a print job writes its pages to a PDF file (vector, at the printer's
-// resolution) or to PNG files, one per page.
+// resolution) or to PNG files, one per page, or prints them on a print queue (CUPS or IPP).
 #include <memory>
 #include <string>
 
@@ -12,18 +12,24 @@ namespace barcd {
 
 class TCairoDevice;
 class TOutputFile;
+struct TPrinterCapabilities;
+struct TPrinterMedia;
+struct TJobStatus;
 
 class TPrinter {
 public:
     TPrinter();
     ~TPrinter();
 
-    // Pixels per inch; settable while no job runs (some printers differ across and down).
+    // Pixels per inch; settable while no job runs (some printers differ across and down). On
+    // a print queue only what the printer prints at: EPrinterError naming those.
     int GetResolutionX() const { return ResolutionX; }
     int GetResolutionY() const { return ResolutionY; }
     void SetResolution(int ppi) { SetResolution(ppi, ppi); }
     void SetResolution(int ppiX, int ppiY);
-    // Paper size in inches (default US Letter, 8.5 x 11).
+    // Paper size in inches (default US Letter, 8.5 x 11). On a print queue the paper is a
+    // media the printer has: this picks the media of that size, unless SetMedia chose one; a
+    // size it has none of keeps the job from beginning.
     void SetPaperSize(double widthInches, double heightInches);
     int GetPageWidth() const;   // pixels
     int GetPageHeight() const;
@@ -53,7 +59,46 @@ public:
     // Valid at any time; before a job it only answers for the resolution and page area.
     TCanvas& GetCanvas() { return Canvas; }
 
+    // A print queue instead of files: a CUPS destination by name ("name" or
+    // "name/instance"), or a printer's IPP address (ipp://host:631/ipp/print, ipps://...).
+    // The printer is asked once what it takes; its default resolution and media make the page
+    // until others are chosen. Empty goes back to files. EPrinterError when the printer cannot
+    // be reached or asked; nothing changes while a job runs. A job on a queue is created by
+    // BeginDoc and sent by EndDoc, which waits until the printer has printed it; there, and
+    // for a printer that takes neither PDF nor PWG raster, failures are EPrinterError.
+    void SetPrinterName(const std::string& destination);
+    const std::string& GetPrinterName() const;
+    // What the queue said of itself; null while the printer writes files.
+    const TPrinterCapabilities* GetCapabilities() const;
+    // A media of the queue by name (TPrinterCapabilities::FindMedia): the paper is then its
+    // size. EPrinterError naming the media the printer has.
+    void SetMedia(const std::string& name);
+    // The queue's media the next job prints on; null for files or a size the printer lacks.
+    const TPrinterMedia* GetMedia() const;
+    // Copies of each page on a queue; EPrinterError naming what the printer takes.
+    void SetCopies(int copies);
+    int GetCopies() const;
+    // The job's name on the printer ("untitled" when empty).
+    void SetTitle(std::string title) { Title = std::move(title); }
+    const std::string& GetTitle() const { return Title; }
+    // The part of the page the printer prints on, in page pixels: the media's margins left
+    // out on a queue, the whole page for files.
+    TRect GetPrintableArea() const;
+    // How the last job on a queue ended (completed), with the printer's state; null before.
+    const TJobStatus* GetLastJob() const;
+
 private:
+    struct TQueueState;
+    struct TQueueStateDeleter {
+        void operator()(TQueueState* state) const;
+    };
+    void SetQueueResolution(int ppiX, int ppiY);
+    void SetQueuePaper(double widthInches, double heightInches);
+    void BeginQueueDoc();
+    void NewQueuePage();
+    void ResetQueueJob();
+    void EndQueueDoc();
+
     // Writes the page in hand to its PNG file; EDeviceError when it cannot.
     void FinishPngPage();
     void UpdateIdle();
@@ -63,6 +108,8 @@ private:
     TNullDevice Idle;
     std::unique_ptr<TCairoDevice> Page;
     std::unique_ptr<TOutputFile> Pdf;
+    std::unique_ptr<TQueueState, TQueueStateDeleter> Queue;
+    std::string Title;
     std::string OutputPath = "printer.pdf";
     std::string PendingError;
     int ResolutionX = 600;
