@@ -2,15 +2,17 @@
 # Installs the Debian packages a step needs, only those not yet present.
 #   tools/install-deps.sh build   compiler, CMake and the libraries
 #   tools/install-deps.sh test    the above, plus GoogleTest, Google Benchmark, the tools the
-#                                 tests read and compare with, and clang with its sanitizer
-#                                 and libFuzzer runtimes (make demo needs none of them)
+#                                 tests read and compare with, the test printers (ippeveprinter
+#                                 with the D-Bus and avahi-daemon it needs), and clang with its
+#                                 sanitizer and libFuzzer runtimes (make demo needs none of them)
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev libsqlite3-dev
-            libfreetype-dev nlohmann-json3-dev libcli11-dev fonts-liberation2 libsdl2-dev)
+            libfreetype-dev nlohmann-json3-dev libcli11-dev fonts-liberation2 libsdl2-dev
+            libcups2-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
            poppler-utils xvfb xdotool libxfixes-dev time libxml2-utils pngcheck netpbm clang-14
-           libclang-rt-14-dev)
+           libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;

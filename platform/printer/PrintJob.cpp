@@ -175,14 +175,16 @@ TJobStatus TQueueJob::Follow() {
     for (;;) {
         const TJobStatus s = Queue.JobStatus(Job);
         if (s.State == "completed") return s;
-        const std::string on = " job " + std::to_string(Job) + " on " + Queue.Destination();
-        if (s.State == "aborted") Fail("the printer aborted" + on, &s);
-        if (s.State == "canceled") Fail("the job was canceled:" + on, &s);
-        // A job that waits for someone at the printer would keep this run waiting too.
+        const std::string printer = "the printer " + Queue.Destination();
+        const std::string job = "job " + std::to_string(Job);
+        if (s.State == "aborted") Fail(printer + " aborted " + job, &s);
+        if (s.State == "canceled") Fail(job + " on " + Queue.Destination() + " was canceled", &s);
+        // A job that waits for someone at the printer would keep this run waiting too: it
+        // is canceled, and the run says why.
         if (s.State == "processing-stopped" || s.PrinterState == "stopped" ||
             Has(s.Reasons, "printer-stopped"))
-            Fail("the printer stopped with" + on, &s);
-        if (s.State == "pending-held") Fail("the printer holds" + on, &s);
+            Fail(printer + " stopped during " + job + " (canceled)", &s);
+        if (s.State == "pending-held") Fail(printer + " holds " + job + " (canceled)", &s);
         std::this_thread::sleep_for(wait);
         wait = std::min(wait * 2, LongestPoll);
     }

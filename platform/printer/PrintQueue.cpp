@@ -1,5 +1,6 @@
 #include "platform/printer/PrintQueue.h"
 
+#include <cstring>
 #include <utility>
 
 #include <cups/cups.h>
@@ -18,9 +19,24 @@ constexpr double RequestTimeoutSeconds = 30;
 // The printer has not answered in time: libcups gives up on the request.
 int GiveUp(http_t*, void*) { return 0; }
 
-std::string Status(const std::string& what) {
-    return what + ": " + cupsLastErrorString() + " (IPP status " + ippErrorString(cupsLastError()) +
-           ")";
+// What went wrong with the last request: the connection's own error when it broke (libcups
+// may then still hold an older message), and the IPP status libcups gives it.
+std::string Status(const std::string& what, http_t* http = nullptr) {
+    const int broken = http ? httpError(http) : 0;
+    return what + ": " + (broken ? std::strerror(broken) : cupsLastErrorString()) +
+           " (IPP status " + ippErrorString(cupsLastError()) + ")";
+}
+
+// Whether a CUPS scheduler answers at all; the reason when none does.
+std::string SchedulerProblem() {
+    http_t* http = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                2000, nullptr);
+    if (http) {
+        httpClose(http);
+        return {};
+    }
+    return std::string("no CUPS scheduler answers at ") + cupsServer() + " (" +
+           cupsLastErrorString() + ")";
 }
 
 bool Failed(ipp_t* response) {
@@ -65,7 +81,8 @@ struct TPrintQueue::TConnection {
             int port = 0;
             if (httpSeparateURI(HTTP_URI_CODING_ALL, destination.c_str(), scheme, sizeof scheme,
                                 user, sizeof user, host, sizeof host, &port, resource,
-                                sizeof resource) < HTTP_URI_STATUS_OK)
+                                sizeof resource) < HTTP_URI_STATUS_OK ||
+                !host[0])
                 throw EPrinterError(destination + " is not an IPP address such as "
                                                   "ipp://host:631/ipp/print");
             const bool secure = SameText(scheme, "ipps");
@@ -80,14 +97,14 @@ struct TPrintQueue::TConnection {
                 slash == std::string::npos ? "" : destination.substr(slash + 1);
             Dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.c_str(),
                                     instance.empty() ? nullptr : instance.c_str());
-            if (!Dest)
+            if (!Dest) {
+                const std::string none = SchedulerProblem();
                 throw EPrinterError(
-                    cupsLastError() == IPP_STATUS_ERROR_SERVICE_UNAVAILABLE ||
-                            cupsLastError() == IPP_STATUS_ERROR_INTERNAL
-                        ? "no printer " + destination + ": no CUPS scheduler answers (" +
-                              cupsLastErrorString() +
-                              "); give a printer's IPP address such as ipp://host:631/ipp/print"
-                        : "CUPS has no printer named " + destination + " (see barcd printers)");
+                    none.empty() ? "CUPS has no printer named " + destination
+                                 : "no printer " + destination + ": " + none +
+                                       "; give a printer's IPP address such as "
+                                       "ipp://host:631/ipp/print");
+            }
             const char* uri = cupsGetOption("printer-uri-supported", Dest->num_options,
                                             Dest->options);
             Uri = uri ? uri : "";
@@ -133,7 +150,7 @@ struct TPrintQueue::TConnection {
     // printer did it.
     TResponse Do(ipp_t* request, const std::string& what) const {
         TResponse response(cupsDoRequest(Http, request, Resource.c_str()));
-        if (Failed(response.Message)) throw EPrinterError(Status(what));
+        if (Failed(response.Message)) throw EPrinterError(Status(what, response.Message ? nullptr : Http));
         return response;
     }
 };
@@ -205,19 +222,20 @@ void TPrintQueue::SendDocument(int job, std::string_view format, std::FILE* docu
     const bool unread = std::ferror(document) != 0;
     TResponse response(cupsGetResponse(Http->Http, Http->Resource.c_str()));
     if (unread) throw EPrinterError(what + ": cannot read the spool");
-    if (Failed(response.Message)) throw EPrinterError(Status(what));
+    if (Failed(response.Message))
+        throw EPrinterError(Status(what, response.Message ? nullptr : Http->Http));
 }
 
 TJobStatus TPrintQueue::JobStatus(int job) {
     TJobStatus s;
     s.Id = job;
+    const std::string following = "cannot follow job " + std::to_string(job) + " on " + Name;
     {
         static const char* const names[] = {"job-state", "job-state-reasons", "job-state-message"};
         ipp_t* request = Http->JobRequest(IPP_OP_GET_JOB_ATTRIBUTES, job);
         ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3,
                       nullptr, names);
-        TResponse response =
-            Http->Do(request, "cannot follow job " + std::to_string(job) + " on " + Name);
+        TResponse response = Http->Do(request, following);
         if (ipp_attribute_t* state = ippFindAttribute(response.Message, "job-state", IPP_TAG_ENUM))
             s.State = ippEnumString("job-state", ippGetInteger(state, 0));
         s.Reasons = Keywords(response.Message, "job-state-reasons");
@@ -228,7 +246,7 @@ TJobStatus TPrintQueue::JobStatus(int job) {
     ipp_t* request = Http->Request(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 2, nullptr,
                   names);
-    TResponse response = Http->Do(request, "cannot ask the printer " + Name + " for its state");
+    TResponse response = Http->Do(request, following);
     if (ipp_attribute_t* state = ippFindAttribute(response.Message, "printer-state", IPP_TAG_ENUM))
         s.PrinterState = ippEnumString("printer-state", ippGetInteger(state, 0));
     s.PrinterReasons = Keywords(response.Message, "printer-state-reasons");
