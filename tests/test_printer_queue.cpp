@@ -6,6 +6,9 @@
 
 #include <cups/cups.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -355,4 +358,57 @@ TEST(PrinterQueue, AJobNotEndedIsCanceledOnThePrinter) {
     ASSERT_EQ(jobs.size(), 2u);
     for (const auto& job : jobs) EXPECT_EQ(job.State, "canceled") << job.Id;
     EXPECT_TRUE(device.Documents().empty());
+}
+
+// Where libcups keeps the certificates it trusts for this user: made for the test when it is
+// not there, and the test's own certificate removed again.
+class TTrustedCertificates {
+public:
+    explicit TTrustedCertificates(std::string host) : Host(std::move(host)) {
+        namespace fs = std::filesystem;
+        const char* home = std::getenv("HOME");
+        Dir = ::getuid() == 0 ? fs::path("/etc/cups/ssl") : fs::path(home ? home : "/") / ".cups/ssl";
+        for (fs::path d = Dir; !fs::exists(d); d = d.parent_path()) Made.push_back(d);
+        fs::create_directories(Dir);
+        Remove();
+    }
+    ~TTrustedCertificates() {
+        Remove();
+        for (const auto& d : Made) std::filesystem::remove(d);
+    }
+    bool Kept() const { return std::filesystem::exists(Dir / (Host + ".crt")); }
+
+private:
+    void Remove() { std::filesystem::remove(Dir / (Host + ".crt")); }
+    std::string Host;
+    std::filesystem::path Dir;
+    std::vector<std::filesystem::path> Made;  // innermost first
+};
+
+TEST(PrinterQueue, AnIppsPrinterIsTrustedOnFirstUseAndAnotherCertificateRefused) {
+    // 127.0.0.1: a name no real certificate of this machine is kept under.
+    TTrustedCertificates trusted("127.0.0.1");
+    TTestPrinter device(TTestPrinterKind::Pdf);
+    const std::string uri = device.SecureUri("127.0.0.1");
+    {
+        TPrinter printer;
+        printer.SetPrinterName(uri);
+        printer.BeginDoc();
+        DrawBox(printer.GetCanvas(), 0, 0, 100, 100);
+        printer.EndDoc();
+        EXPECT_EQ(printer.GetLastJob()->State, "completed");
+    }
+    EXPECT_NE(device.Log().find("Connection now encrypted"), std::string::npos) << device.Log();
+    EXPECT_TRUE(trusted.Kept());
+    TPrinter again;
+    again.SetPrinterName(uri);  // the certificate it had
+
+    device.RestartWithNewKey();
+    TPrinter printer;
+    const std::string why = PrinterError([&] { printer.SetPrinterName(uri); });
+    EXPECT_NE(why.find("the printer " + uri +
+                       " is not trusted: its certificate is not the one it had before"),
+              std::string::npos)
+        << why;
+    EXPECT_EQ(printer.GetCapabilities(), nullptr);
 }

@@ -90,6 +90,7 @@ struct TPrintQueue::TConnection {
                                 secure ? HTTP_ENCRYPTION_ALWAYS : HTTP_ENCRYPTION_IF_REQUESTED, 1,
                                 ConnectTimeoutMs, nullptr);
             Uri = destination;
+            if (Http && secure) CheckTrust(destination, host);
         } else {
             const std::size_t slash = destination.find('/');
             const std::string name = destination.substr(0, slash);
@@ -121,6 +122,35 @@ struct TPrintQueue::TConnection {
     }
 
     ~TConnection() { Close(); }
+
+    // A printer's certificate is trusted on first use, as CUPS trusts one: kept the first
+    // time (where libcups keeps credentials), and refused later when it is another, or is
+    // invalid or expired.
+    void CheckTrust(const std::string& destination, const char* host) {
+        cups_array_t* offered = nullptr;
+        if (httpCopyCredentials(Http, &offered) != 0 || !offered) {
+            Close();
+            throw EPrinterError("the printer " + destination + " shows no certificate");
+        }
+        cups_array_t* kept = nullptr;
+        const bool known = httpLoadCredentials(nullptr, &kept, host) == 0;
+        httpFreeCredentials(kept);
+        const http_trust_t trust = httpCredentialsGetTrust(offered, host);
+        if (trust == HTTP_TRUST_OK || trust == HTTP_TRUST_RENEWED || trust == HTTP_TRUST_UNKNOWN) {
+            if (!known || trust == HTTP_TRUST_RENEWED) httpSaveCredentials(nullptr, offered, host);
+            httpFreeCredentials(offered);
+            return;
+        }
+        const std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
+        char shown[1024] = "";
+        httpCredentialsString(offered, shown, sizeof shown);
+        httpFreeCredentials(offered);
+        Close();
+        throw EPrinterError("the printer " + destination + " is not trusted: " +
+                            (known ? "its certificate is not the one it had before"
+                                   : "its certificate is refused") +
+                            " (" + why + " " + shown + ")");
+    }
     TConnection(const TConnection&) = delete;
     TConnection& operator=(const TConnection&) = delete;
 

@@ -119,7 +119,8 @@ int UnusedPort() {
 }
 
 TTestPrinter::TTestPrinter(TTestPrinterKind kind, const std::string& command,
-                           const std::string& rasterTypes) {
+                           const std::string& rasterTypes)
+    : Kind(kind), Command(command), RasterTypes(rasterTypes) {
     const std::string& services = ServicesProblem();
     if (!services.empty()) {
         ADD_FAILURE() << "no test printer: " << services;
@@ -131,25 +132,34 @@ TTestPrinter::TTestPrinter(TTestPrinterKind kind, const std::string& command,
     fs::create_directories(Spool);
     std::string why;
     // Another program may take the port between choosing it and the printer listening.
-    for (int attempt = 0; attempt < 3; ++attempt)
-        if (Start(kind, command, rasterTypes, &why)) return;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        PortNumber = UnusedPort();
+        if (Start(&why)) return;
+    }
     ADD_FAILURE() << "the test printer did not start: " << why;
 }
 
-bool TTestPrinter::Start(TTestPrinterKind kind, const std::string& command,
-                         const std::string& rasterTypes, std::string* why) {
-    PortNumber = UnusedPort();
+void TTestPrinter::RestartWithNewKey() {
+    Kill();
+    ++Keys;
+    std::string why;
+    if (!Start(&why)) ADD_FAILURE() << "the test printer did not start again: " << why;
+}
+
+bool TTestPrinter::Start(std::string* why) {
+    const std::string keys = Dir + "/keys-" + std::to_string(Keys);
+    fs::create_directories(keys);
     std::vector<std::string> args = {"ippeveprinter", "-r", "off", "-n", "localhost", "-p",
-                                     std::to_string(PortNumber), "-d", Spool, "-k", "-c",
-                                     command.empty() ? "/bin/true" : command};
-    if (kind == TTestPrinterKind::Label) {
+                                     std::to_string(PortNumber), "-d", Spool, "-k", "-K", keys,
+                                     "-c", Command.empty() ? "/bin/true" : Command};
+    if (Kind == TTestPrinterKind::Label) {
         const std::string conf = Dir + "/label.conf";
         std::ofstream(conf) << LabelAttributes
-                            << "ATTR keyword pwg-raster-document-type-supported " << rasterTypes
+                            << "ATTR keyword pwg-raster-document-type-supported " << RasterTypes
                             << "\n";
         args.insert(args.end(), {"-a", conf});
     } else {
-        args.insert(args.end(), {"-f", kind == TTestPrinterKind::Pdf ? "application/pdf"
+        args.insert(args.end(), {"-f", Kind == TTestPrinterKind::Pdf ? "application/pdf"
                                                                       : "image/jpeg"});
     }
     args.push_back("barcd test printer " + std::to_string(PortNumber));
@@ -222,6 +232,10 @@ void TTestPrinter::Kill() {
 
 std::string TTestPrinter::Uri() const {
     return "ipp://localhost:" + std::to_string(PortNumber) + "/ipp/print";
+}
+
+std::string TTestPrinter::SecureUri(const std::string& host) const {
+    return "ipps://" + host + ":" + std::to_string(PortNumber) + "/ipp/print";
 }
 
 std::string TTestPrinter::Log() const { return ReadAll(Dir + "/log"); }

@@ -30,6 +30,11 @@ public:
 
     int Port() const { return PortNumber; }
     std::string Uri() const;  // ipp://localhost:PORT/ipp/print
+    // The same printer over TLS (its certificate made on the first encrypted connection).
+    std::string SecureUri(const std::string& host = "localhost") const;
+    // Starts it again on its port with a certificate of a new key, as another machine
+    // answering at the printer's address.
+    void RestartWithNewKey();
     // The documents it was sent, oldest first ("1-jobname.pdf", ...).
     std::vector<std::string> Documents() const;
     // Ends the printer at once, as one switched off mid-job.
@@ -50,9 +55,12 @@ public:
     bool WaitForJob(const std::string& state) const;
 
 private:
-    bool Start(TTestPrinterKind kind, const std::string& command, const std::string& rasterTypes,
-               std::string* why);
+    bool Start(std::string* why);
 
+    TTestPrinterKind Kind;
+    std::string Command;
+    std::string RasterTypes;
+    int Keys = 0;
     std::string Dir;
     std::string Spool;
     int PortNumber = 0;
