@@ -41,6 +41,7 @@ TCommand AddCheckCommand(CLI::App& app);
 TCommand AddTypesCommand(CLI::App& app);
 TCommand AddPackageCommand(CLI::App& app);
 TCommand AddSheetsCommand(CLI::App& app);
+TCommand AddPrintersCommand(CLI::App& app);
 
 // The host's classes files can create: controls, data sets, the report engine's.
 void RegisterFileClasses();

@@ -6,12 +6,14 @@
 
 #include "cli/Command.h"
 #include "platform/graphics/OutputFile.h"
+#include "platform/printer/PrintJob.h"
 
 using namespace barcd;
 using namespace barcd::cli;
 
 int main(int argc, char** argv) {
     InstallOutputCleanupOnSignals();
+    InstallJobCancelOnSignals();
     CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
                  "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do.",
                  "barcd"};
@@ -33,7 +35,8 @@ int main(int argc, char** argv) {
                                       AddFormCommand(app),    AddDesignCommand(app),
                                       AddReportCommand(app),  AddBatchCommand(app),
                                       AddCheckCommand(app),   AddTypesCommand(app),
-                                      AddSheetsCommand(app),  AddPackageCommand(app)};
+                                      AddSheetsCommand(app),  AddPackageCommand(app),
+                                      AddPrintersCommand(app)};
 
     return RunCommandLine(app, commands, argc, argv, std::cerr);
 }

@@ -15,15 +15,6 @@ namespace {
 // Media sizes the same to this much (hundredths of a millimetre) are one size.
 constexpr int SizeTolerance = 50;
 
-std::string Millimetres(int hundredths) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
-    std::string s = text;
-    while (s.back() == '0') s.pop_back();
-    if (s.back() == '.') s.pop_back();
-    return s;
-}
-
 // A PWG name is class_name_dimensions ("na_index-4x6_4x6in"); people say the name ("A4",
 // "letter") or the dimensions ("4x6", "210x297mm").
 bool NamedAs(const std::string& pwg, std::string_view name) {
@@ -120,6 +111,15 @@ std::string TPrinterCapabilities::MediaNames() const {
     std::vector<std::string> names;
     for (const TPrinterMedia& m : Media) names.push_back(m.Name);
     return names.empty() ? std::string("no media it names") : JoinNames(names);
+}
+
+std::string Millimetres(int hundredths) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", hundredths / 100.0);
+    std::string s = text;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
 }
 
 std::string JoinNames(const std::vector<std::string>& names) {

@@ -84,6 +84,9 @@ struct TPrinterCapabilities {
     std::string MediaNames() const;  // "iso_a4_210x297mm, na_letter_8.5x11in"
 };
 
+// Hundredths of a millimetre as millimetres: "6.35", "210".
+std::string Millimetres(int hundredths);
+
 // "a, b, c": a list as messages name it.
 std::string JoinNames(const std::vector<std::string>& names);
 std::string ResolutionNames(const std::vector<TPrinterResolution>& resolutions);

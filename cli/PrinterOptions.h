@@ -1,0 +1,38 @@
+#pragma once
+// --printer NAME|URI with --copies, --media and --printer-dpi: a command prints on a print
+// queue (a CUPS destination or an IPP address) instead of writing a file.
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "platform/printer/Printer.h"
+
+namespace barcd::cli {
+
+struct TPrinterOptions {
+    std::string Printer;
+    std::string CopiesText;
+    std::string Media;
+    std::string DpiText;
+    CLI::Option* PrinterOpt = nullptr;
+
+    void AddTo(CLI::App& command);
+    bool Given() const { return !Printer.empty(); }
+    // EUsage for --copies, --media or --printer-dpi without --printer, and for numbers that
+    // are none.
+    void Check() const;
+    // Chooses the queue on the printer, then the media, resolution and copies asked for, and
+    // names the job. EPrinterError when the printer cannot be reached, takes neither format
+    // barcd sends, or lacks what is asked: all before anything is drawn.
+    void Apply(TPrinter& printer, const std::string& title) const;
+};
+
+// "ipp://host/ipp/print: job 12 completed" for the job the printer last printed.
+std::string PrintedLine(const TPrinter& printer);
+
+// Puts a sheet of labels on the printer's media of its paper's size (millimetres), which
+// must be the media chosen with --media, if one was: EPrinterError naming both otherwise.
+void UseSheetMedia(TPrinter& printer, const TPrinterOptions& options, const std::string& sheet,
+                   double widthMM, double lengthMM);
+
+}  // namespace barcd::cli
