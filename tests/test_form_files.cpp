@@ -3,8 +3,12 @@
 // and bad files refused whole.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Controls.h"
@@ -289,6 +293,96 @@ TEST_F(FormFileTest, FilesThatCannotBeReadAtAllSayWhy) {
     }
 }
 
+// The written text: a component a line, children two spaces further in than the line that
+// opens their list (down to a fixed depth), and at most four times the compact form, for a
+// plain form, a nest of forms as deep as a file may go and a crowd of small controls.
+TEST_F(FormFileTest, TheTextIsAtMostFourTimesItsCompactFormWithChildrenTwoSpacesIn) {
+    std::string nest = R"({"class": "TPaintBox"})";
+    for (int level = 0; level < 29; ++level)
+        nest = R"({"class": "TForm", "children": [{"class": "TPaintBox"}, )" + nest + "]}";
+    std::string crowd;
+    for (int i = 0; i < 500; ++i) crowd += std::string(i ? ", " : "") + R"({"class": "TPaintBox"})";
+    const std::string files[] = {
+        FormWith(R"({"class": "TPrintBarcode", "name": "Code", "properties": {"Text": "Caf\u00e9"}},
+                    {"class": "TCounted", "name": "Counter"})", R"("Width": 400)"),
+        FormWith(nest),
+        FormWith(crowd),
+    };
+    for (const std::string& file : files) {
+        const std::string text = Write(*Read(file));
+        SCOPED_TRACE(text.substr(0, 400));
+        const std::string compact = nlohmann::json::parse(text).dump();
+        EXPECT_LE(text.size(), 4 * compact.size());
+        std::istringstream lines(text);
+        std::string line;
+        std::string previous;
+        std::size_t before = 0;
+        while (std::getline(lines, line)) {
+            const std::size_t indent = line.find_first_not_of(' ');
+            if (!previous.empty() && (previous.back() == '[' || previous == "{")) {
+                EXPECT_TRUE(indent == before + 2 || (indent == before && indent >= 32)) << line;
+            } else if (!previous.empty()) {
+                EXPECT_LE(indent, before) << line;
+            }
+            previous = line;
+            before = indent;
+        }
+        // And it reads back to the same text.
+        EXPECT_EQ(Write(*Read(text)), text);
+    }
+}
+
+// A form whose text with spaces is past the bound is written without them and reads back as it
+// was; one past the bound even so is refused, and nothing is written.
+TEST_F(FormFileTest, AFormAtTheSizeLimitIsSavedAndReadsBack) {
+    const std::string dir = TempDir("form-files-limit");
+    TForm form(nullptr);
+    form.SetName("Big");
+    auto add = [&](long count) {
+        for (long i = 0; i < count; ++i) {
+            auto* box = new TPaintBox(&form);
+            char name[16];
+            std::snprintf(name, sizeof name, "P%07zu", form.GetComponents().size());
+            box->SetName(name);
+            box->SetBounds(100 + static_cast<int>(i % 2), 200, 20, 10);
+            box->SetParent(&form);
+        }
+    };
+    // The compact text a child takes, from two small forms.
+    auto compact = [&] { return nlohmann::json::parse(Write(form)).dump().size(); };
+    add(10);
+    const std::size_t ten = compact();
+    add(10);
+    const std::size_t each = (compact() - ten) / 10;
+    const std::size_t base = ten - 10 * each;
+    add(static_cast<long>((MaxComponentFileBytes - base) / each) - 20 - 100);
+
+    const std::string path = dir + "/big.json";
+    WriteComponentFile(path, form, FormFileKind);
+    const auto size = fs::file_size(path);
+    EXPECT_LE(size, MaxComponentFileBytes);
+    EXPECT_GT(size, MaxComponentFileBytes - 200 * each);
+    EXPECT_GT(Write(form).size(), MaxComponentFileBytes) << "the spaced text would not fit";
+    std::unique_ptr<TComponent> back = ReadComponentFile(path, FormFileKind, TForm::ClassInfo());
+    EXPECT_EQ(back->GetComponents().size(), form.GetComponents().size());
+    EXPECT_EQ(ComponentFileText(*back, FormFileKind, dir), ComponentFileText(form, FormFileKind, dir));
+    back.reset();
+
+    add(200);
+    const std::string past = dir + "/past.json";
+    try {
+        WriteComponentFile(past, form, FormFileKind);
+        ADD_FAILURE() << "written";
+    } catch (const EFileError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind(past + ": the form takes ", 0), 0u) << e.what();
+        EXPECT_NE(std::string(e.what()).find(" bytes even without spaces, more than a file may "
+                                             "hold (16 MiB)"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(fs::exists(past));
+}
+
 TEST(BarcdFormTest, TheExampleFormShowsTheSecondProductAndBothDecodersReadIt) {
     // The example sits in examples/ and reads ../out/sample.db, as make demo builds it.
     const std::string root = TempDir("form-example");
@@ -311,7 +405,7 @@ TEST(BarcdFormTest, TheExampleFormShowsTheSecondProductAndBothDecodersReadIt) {
     // Saved without being shown, the controls keep the bounds the file gave them.
     std::ifstream copy(root + "/examples/copy.json");
     const std::string copied((std::istreambuf_iterator<char>(copy)), {});
-    EXPECT_NE(copied.find("\"Width\": 160,\n          \"Height\": 80,"), std::string::npos)
+    EXPECT_NE(copied.find("\"Width\": 160, \"Height\": 80,"), std::string::npos)
         << copied;
     r = RunBarcd("form " + root + "/examples/copy.json --record 240 -o " + root + "/g.png");
     EXPECT_EQ(r.ExitCode, 0) << r.Err;

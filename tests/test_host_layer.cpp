@@ -193,6 +193,39 @@ TEST(ControlsTest, OwnerFreesWhatItOwnsAndTellsWhoAsked) {
     EXPECT_EQ(watcher.Gone, child);
 }
 
+// Names are found without regard to case through the owner's index, which follows every
+// rename, cleared name and freed component; the owned list keeps its order through removals
+// from its middle.
+TEST(ControlsTest, OwnedComponentsAreFoundByNameAndKeepTheirOrder) {
+    TComponent owner(nullptr);
+    auto* a = new TComponent(&owner);
+    auto* b = new TComponent(&owner);
+    auto* c = new TComponent(&owner);
+    a->SetName("Code");
+    b->SetName("Other");
+    EXPECT_EQ(owner.FindComponent("code"), a);
+    EXPECT_EQ(owner.FindComponent("OTHER"), b);
+    EXPECT_THROW(b->SetName("CODE"), EComponentError);
+    EXPECT_EQ(b->GetName(), "Other");
+    a->SetName("CODE");  // its own name in other case
+    EXPECT_EQ(owner.FindComponent("code"), a);
+    a->SetName("Renamed");
+    EXPECT_EQ(owner.FindComponent("code"), nullptr);
+    EXPECT_EQ(owner.FindComponent("renamed"), a);
+    b->SetName("Code");  // free again
+    EXPECT_EQ(owner.FindComponent("Code"), b);
+    b->SetName("");
+    EXPECT_EQ(owner.FindComponent("Code"), nullptr);
+    c->SetName("Code");
+    EXPECT_EQ(owner.FindComponent("code"), c);
+    delete b;  // from the middle
+    EXPECT_EQ(owner.GetComponents(), (std::vector<TComponent*>{a, c}));
+    delete c;
+    EXPECT_EQ(owner.FindComponent("code"), nullptr);
+    EXPECT_EQ(owner.GetComponents(), std::vector<TComponent*>{a});
+    EXPECT_EQ(owner.FindComponent(""), nullptr);
+}
+
 TEST(VectorOutputTest, PdfAndSvgHaveTruePhysicalSize) {
     const std::string dir = TempDir("vector");
     for (auto format : {TVectorDevice::TFormat::Pdf, TVectorDevice::TFormat::Svg}) {

@@ -3,18 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/core/SameText.h"
 
 namespace barcd {
 
-namespace {
-
-void Erase(std::vector<TComponent*>& list, TComponent* item) {
-    list.erase(std::remove(list.begin(), list.end(), item), list.end());
-}
-
-}  // namespace
+struct TComponent::TOwned {
+    TOrderedSet<TComponent> List;
+    std::unordered_map<std::string, TComponent*> Names;  // by SameTextKey
+};
 
 bool IsValidIdent(std::string_view name) {
     if (name.empty()) return false;
@@ -27,18 +25,21 @@ bool IsValidIdent(std::string_view name) {
 }
 
 TComponent::TComponent(TComponent* AOwner) : Owner(AOwner) {
-    if (Owner) Owner->Components.push_back(this);
+    if (!Owner) return;
+    if (!Owner->Owned) Owner->Owned = std::make_unique<TOwned>();
+    Owner->Owned->List.Insert(this);
 }
 
 TComponent::~TComponent() {
     State |= csDestroying;
     // Tell those that hold a reference, then free what this component owns.
-    auto notifies = FreeNotifies;
-    for (TComponent* other : notifies) {
-        Erase(other->FreeNotifies, this);
-        other->Notification(this, TOperation::opRemove);
+    if (FreeNotifies) {
+        for (TComponent* other : FreeNotifies->ToVector()) {
+            if (other->FreeNotifies) other->FreeNotifies->Erase(this);
+            other->Notification(this, TOperation::opRemove);
+        }
     }
-    while (!Components.empty()) delete Components.back();  // each removes itself
+    while (Owned && !Owned->List.empty()) delete Owned->List.back();  // each removes itself
     if (Owner) {
         Owner->RemoveComponent(this);
         Owner->Notification(this, TOperation::opRemove);
@@ -54,25 +55,34 @@ void TComponent::SetName(std::string value) {
     if (value == Name) return;
     if (!value.empty() && !IsValidIdent(value))
         throw EComponentError("\"" + value + "\" is not a valid component name");
-    if (!value.empty() && Owner) {
-        TComponent* other = Owner->FindComponent(value);
-        if (other && other != this)
-            throw EComponentError("a component named " + value + " already exists");
+    if (Owner) {
+        if (!value.empty()) {
+            TComponent* other = Owner->FindComponent(value);
+            if (other && other != this)
+                throw EComponentError("a component named " + value + " already exists");
+        }
+        auto& names = Owner->Owned->Names;
+        if (!Name.empty()) names.erase(SameTextKey(Name));
+        if (!value.empty()) names[SameTextKey(value)] = this;
     }
     Name = std::move(value);
 }
 
+const TOrderedSet<TComponent>& TComponent::GetComponents() const {
+    static const TOrderedSet<TComponent> none;
+    return Owned ? Owned->List : none;
+}
+
 TComponent* TComponent::FindComponent(std::string_view name) const {
-    if (name.empty()) return nullptr;
-    for (TComponent* c : Components)
-        if (SameText(c->Name, name)) return c;
-    return nullptr;
+    if (name.empty() || !Owned) return nullptr;
+    const auto it = Owned->Names.find(SameTextKey(name));
+    return it == Owned->Names.end() ? nullptr : it->second;
 }
 
 void TComponent::SetDesigning(bool value) {
     if (value) State |= csDesigning;
     else State &= ~csDesigning;
-    for (TComponent* c : Components) c->SetDesigning(value);
+    for (TComponent* c : GetComponents()) c->SetDesigning(value);
 }
 
 void TComponent::Loaded() { State &= ~csLoading; }
@@ -84,22 +94,27 @@ void TComponent::SetParentComponent(TComponent* parent) {
                               std::string(parent->ClassType().ClassName));
 }
 
-void TComponent::RemoveComponent(TComponent* child) { Erase(Components, child); }
+void TComponent::RemoveComponent(TComponent* child) {
+    Owned->List.Erase(child);
+    if (!child->Name.empty()) Owned->Names.erase(SameTextKey(child->Name));
+}
+
+TOrderedSet<TComponent>& TComponent::Notifies() {
+    if (!FreeNotifies) FreeNotifies = std::make_unique<TOrderedSet<TComponent>>();
+    return *FreeNotifies;
+}
 
 void TComponent::FreeNotification(TComponent* other) {
     if (!other || other == this) return;
-    if (std::find(FreeNotifies.begin(), FreeNotifies.end(), other) == FreeNotifies.end())
-        FreeNotifies.push_back(other);
     // Both directions, so whichever goes first unhooks the other.
-    if (std::find(other->FreeNotifies.begin(), other->FreeNotifies.end(), this) ==
-        other->FreeNotifies.end())
-        other->FreeNotifies.push_back(this);
+    Notifies().Insert(other);
+    other->Notifies().Insert(this);
 }
 
 void TComponent::RemoveFreeNotification(TComponent* other) {
     if (!other) return;
-    Erase(FreeNotifies, other);
-    Erase(other->FreeNotifies, this);
+    if (FreeNotifies) FreeNotifies->Erase(other);
+    if (other->FreeNotifies) other->FreeNotifies->Erase(this);
 }
 
 void TComponent::Notification(TComponent*, TOperation) {}

@@ -2,11 +2,13 @@
 // TComponent: ownership (an owner frees what it owns), names unique among an owner's
 // components, the component's state, and notification when a component goes away, so
 // references to it can be cleared. The class registry creates components by class name.
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/controls/OrderedSet.h"
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/controls/Published.h"
@@ -33,7 +35,8 @@ public:
     const TClassInfo& ClassType() const override { return ClassInfo(); }
 
     TComponent* GetOwner() const { return Owner; }
-    const std::vector<TComponent*>& GetComponents() const { return Components; }
+    // What it owns, in the order they were made.
+    const TOrderedSet<TComponent>& GetComponents() const;
     const std::string& GetName() const { return Name; }
     // Empty, or an identifier no other component of the owner has (compared without case).
     void SetName(std::string value);
@@ -67,11 +70,15 @@ protected:
     virtual void Notification(TComponent* AComponent, TOperation Operation);
 
 private:
+    struct TOwned;
     void RemoveComponent(TComponent* child);
+    TOrderedSet<TComponent>& Notifies();
 
     TComponent* Owner;
-    std::vector<TComponent*> Components;      // owned, freed with this component
-    std::vector<TComponent*> FreeNotifies;    // told when this component goes away
+    // Made with the first component owned or the first free notification, so that the many
+    // components that own nothing carry two pointers.
+    std::unique_ptr<TOwned> Owned;                          // freed with this component
+    std::unique_ptr<TOrderedSet<TComponent>> FreeNotifies;  // told when it goes away
     std::string Name;
     TComponentState State = 0;
 };

@@ -19,12 +19,11 @@ void TControl::SetParent(TWinControl* value) {
     if (Parent) {
         if (TForm* form = ParentForm()) form->ReleaseCaptureWithin(this);
         Invalidate();
-        auto& list = Parent->Controls;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        Parent->Controls.Erase(this);
     }
     Parent = value;
     if (Parent) {
-        Parent->Controls.push_back(this);
+        Parent->Controls.Insert(this);
         Invalidate();
     }
 }
@@ -205,7 +204,7 @@ void TForm::Paint() {
     canvas.Rectangle(0, 0, GetWidth(), GetHeight());
     Invalid = false;
     // A control may resize itself while painting; copy the list, painting order stays z-order.
-    auto controls = GetControls();
+    const auto controls = GetControls().ToVector();
     for (TControl* control : controls)
         if (control->GetVisible()) control->Paint();
 }

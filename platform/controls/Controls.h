@@ -109,7 +109,7 @@ class TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* AOwner) : TControl(AOwner) {}
     ~TWinControl() override;
-    const std::vector<TControl*>& GetControls() const { return Controls; }
+    const TOrderedSet<TControl>& GetControls() const { return Controls; }
 
     // ---- Hit testing
     // The topmost visible child whose bounds hold P (this control's coordinates), looking
@@ -118,7 +118,7 @@ public:
 
 private:
     friend class TControl;
-    std::vector<TControl*> Controls;  // in z-order, bottom first; not owned
+    TOrderedSet<TControl> Controls;  // in z-order, bottom first; not owned
 };
 
 // A control without a window that draws on its parent's surface through its own canvas.

@@ -1,9 +1,11 @@
 #include "platform/streaming/ComponentFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <unordered_map>
 #include <sstream>
 #include <vector>
 
@@ -237,21 +239,107 @@ json PropertiesOf(TObject& object, const TClassInfo& info, const std::string& fo
     return props;
 }
 
-json ObjectOf(TComponent& c, TComponent& root, const std::string& folder) {
-    json o = json::object();
-    o["class"] = std::string(c.ClassType().ClassName);
-    if (!c.GetName().empty()) o["name"] = c.GetName();
-    json props = PropertiesOf(c, c.ClassType(), folder);
-    if (!props.empty()) o["properties"] = std::move(props);
-    json children = json::array();
-    for (TComponent* k : root.GetComponents()) {
-        TComponent* parent = k->GetParentComponent();
-        const bool under = parent == &c || (&c == &root && !parent);
-        if (under && k != &c) children.push_back(ObjectOf(*k, root, folder));
+// The file's text: each component on a line of its own, its children on the lines below it,
+// two spaces further in (down to a depth no real file reaches), so the text is at most a few
+// times its compact form; or, spaced, the compact form itself.
+class TWriter {
+public:
+    TWriter(TComponent& root, const std::string& folder) : Root(root), Folder(folder) {
+        // Who sits on whom, found once: every component of the file is the root's.
+        for (TComponent* k : root.GetComponents()) {
+            if (k == &root) continue;
+            TComponent* parent = k->GetParentComponent();
+            Children[parent ? parent : &root].push_back(k);
+        }
     }
-    if (!children.empty()) o["children"] = std::move(children);
-    return o;
-}
+
+    std::string Text(std::string_view kind, bool indented) {
+        Indented = indented;
+        Out.clear();
+        Out += Indented ? "{\n  \"barcd\": " : "{\"barcd\":";
+        Scalar(std::string(kind));
+        Out += Indented ? ",\n  \"version\": " : ",\"version\":";
+        Out += std::to_string(ComponentFileVersion);
+        Out += Indented ? ",\n  \"object\": " : ",\"object\":";
+        Component(Root, 1);
+        Out += Indented ? "\n}\n" : "}\n";
+        return std::move(Out);
+    }
+
+private:
+    static constexpr int MaxIndentLevels = 16;
+
+    void Inline(const json& v) {
+        if (v.is_object() || v.is_array()) {
+            const bool object = v.is_object();
+            Out += object ? '{' : '[';
+            bool first = true;
+            for (const auto& [key, value] : v.items()) {
+                if (!first) Out += Indented ? ", " : ",";
+                first = false;
+                if (object) {
+                    Scalar(key);
+                    Out += Indented ? ": " : ":";
+                }
+                Inline(value);
+            }
+            Out += object ? '}' : ']';
+            return;
+        }
+        Scalar(v);
+    }
+
+    // One serializer for the whole text: making one for each value costs more than the rest.
+    void Scalar(const json& v) { Serializer.dump(v, false, false, 0); }
+
+    void Key(const char* key) {
+        Out += Indented ? ", \"" : ",\"";
+        Out += key;
+        Out += Indented ? "\": " : "\":";
+    }
+
+    void Component(TComponent& c, int level) {
+        Out += Indented ? "{\"class\": " : "{\"class\":";
+        Scalar(std::string(c.ClassType().ClassName));
+        if (!c.GetName().empty()) {
+            Key("name");
+            Scalar(c.GetName());
+        }
+        const json props = PropertiesOf(c, c.ClassType(), Folder);
+        if (!props.empty()) {
+            Key("properties");
+            Inline(props);
+        }
+        const auto it = Children.find(&c);
+        if (it != Children.end()) {
+            Key("children");
+            Out += '[';
+            bool first = true;
+            for (TComponent* child : it->second) {
+                if (!first) Out += ',';
+                first = false;
+                NewLine(level + 1);
+                Component(*child, level + 1);
+            }
+            NewLine(level);
+            Out += ']';
+        }
+        Out += '}';
+    }
+
+    void NewLine(int level) {
+        if (!Indented) return;
+        Out += '\n';
+        Out.append(2 * static_cast<std::size_t>(std::min(level, MaxIndentLevels)), ' ');
+    }
+
+    TComponent& Root;
+    const std::string& Folder;
+    std::unordered_map<TComponent*, std::vector<TComponent*>> Children;
+    bool Indented = true;
+    std::string Out;
+    nlohmann::detail::serializer<json> Serializer{nlohmann::detail::output_adapter<char>(Out), ' '};
+};
 
 // ---- reading
 
@@ -493,16 +581,20 @@ std::string FolderOf(const std::string& path) {
 }  // namespace
 
 std::string ComponentFileText(TComponent& root, std::string_view kind, const std::string& folder) {
-    json doc = json::object();
-    doc["barcd"] = std::string(kind);
-    doc["version"] = ComponentFileVersion;
-    doc["object"] = ObjectOf(root, root, folder);
-    return doc.dump(2) + "\n";
+    return TWriter(root, folder).Text(kind, true);
 }
 
 void WriteComponentFile(const std::string& path, TComponent& root, std::string_view kind) {
     const std::string folder = fs::absolute(FolderOf(path)).lexically_normal().string();
-    const std::string text = ComponentFileText(root, kind, folder);
+    TWriter writer(root, folder);
+    std::string text = writer.Text(kind, true);
+    // What barcd writes, barcd reads: past the bound, the file is written without spaces.
+    if (text.size() > MaxComponentFileBytes) text = writer.Text(kind, false);
+    if (text.size() > MaxComponentFileBytes)
+        throw EFileError(path + ": the " + std::string(kind) + " takes " +
+                         std::to_string(text.size()) + " bytes even without spaces, more than " +
+                         "a file may hold (" + std::to_string(MaxComponentFileBytes >> 20) +
+                         " MiB)");
     try {
         WriteFileBytes(path, std::vector<std::uint8_t>(text.begin(), text.end()));
     } catch (const EDeviceError& e) {

@@ -1,9 +1,14 @@
 #pragma once
 // Form and report files: a component, what it owns and their published properties, as JSON.
 //
-//   {"barcd": "form", "version": 1,
-//    "object": {"class": "TForm", "name": "LabelForm", "properties": {...},
-//               "children": [{"class": ..., "name": ..., "properties": {...}}, ...]}}
+//   {
+//     "barcd": "form",
+//     "version": 1,
+//     "object": {"class": "TForm", "name": "LabelForm", "properties": {...}, "children": [
+//       {"class": ..., "name": ..., "properties": {...}},
+//       ...
+//     ]}
+//   }
 //
 // Every component of a file is owned by its root; "children" nest each under the component
 // it sits on (a control under its parent, everything else under the root). Properties are
@@ -44,8 +49,11 @@ inline constexpr std::size_t MaxComponentFileBytes = 16u << 20;
 inline constexpr int MaxComponentFileDepth = 64;
 
 // The file's text: kind is "form" or "report"; file names are written relative to folder.
+// Each component is one line, its children on the lines below, two spaces further in.
 std::string ComponentFileText(TComponent& root, std::string_view kind, const std::string& folder);
 // Written under a temporary name and renamed; EFileError with the reason when it cannot be.
+// A text past MaxComponentFileBytes is written without spaces, and one that is past it even
+// so is refused: every file written here reads again.
 void WriteComponentFile(const std::string& path, TComponent& root, std::string_view kind);
 
 // The root component of the file and everything it owns. The root's class must be, or

@@ -1,0 +1,67 @@
+// Form files of 500,000 children: reading one (13 MB of TPrintBarcode controls, as large as
+// the 16 MiB bound lets such a file be; the form made and freed again) and writing its text.
+// Both grow linearly in the number of children: adding, finding and removing a child take
+// constant time, and the writer finds each component's children once.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+#include "Barcd4/PrintBarcode.h"
+#include "cli/Command.h"
+#include "platform/controls/Controls.h"
+#include "platform/controls/Screen.h"
+#include "platform/streaming/ComponentFile.h"
+
+using namespace barcd;
+
+namespace {
+
+constexpr long Children = 500'000;
+
+const std::string& FormText() {
+    static const std::string text = [] {
+        std::string t = R"({"barcd":"form","version":1,"object":{"class":"TForm","name":"Big",)"
+                        R"("properties":{"Width":800,"Height":600},"children":[)";
+        for (long i = 0; i < Children; ++i) t += i ? R"(,{"class":"TPrintBarcode"})" : R"({"class":"TPrintBarcode"})";
+        return t + "]}}";
+    }();
+    return text;
+}
+
+std::unique_ptr<TComponent> Read() {
+    static const bool registered = [] {
+        cli::RegisterFileClasses();
+        RegisterClass(TPrintBarcode::ClassInfo());
+        Screen.SetPixelsPerInch(96);
+        return true;
+    }();
+    (void)registered;
+    return ReadComponentText(FormText(), "big.json", ".", FormFileKind, TForm::ClassInfo());
+}
+
+void BM_ReadForm(benchmark::State& state) {
+    for (auto _ : state) {
+        std::unique_ptr<TComponent> form = Read();
+        benchmark::DoNotOptimize(form.get());
+        form.reset();
+    }
+    state.counters["children"] = static_cast<double>(Children);
+    state.counters["MB"] = static_cast<double>(FormText().size()) / 1e6;
+}
+BENCHMARK(BM_ReadForm)->Unit(benchmark::kSecond)->Iterations(2);
+
+void BM_SaveForm(benchmark::State& state) {
+    const std::unique_ptr<TComponent> form = Read();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string text = ComponentFileText(*form, FormFileKind, ".");
+        bytes = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["children"] = static_cast<double>(Children);
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_SaveForm)->Unit(benchmark::kSecond)->Iterations(2);
+
+}  // namespace
