@@ -170,6 +170,19 @@ TEST_F(HostileFileTest, DuplicateKeysAreRefusedWithTheirPlace) {
     }
 }
 
+// An object of 300,000 keys (6 MB) is read in time linear in its keys and refused at the
+// first one that is no property; the reader once searched the object for each key it added.
+TEST_F(HostileFileTest, AnObjectOfManyKeysIsReadOnceAndRefusedAtItsFirstUnknownKey) {
+    std::string keys;
+    for (int i = 0; i < 300000; ++i) keys += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": 1";
+    const std::string file = WriteFile(
+        Dir, "keys.json",
+        R"({"barcd": "form", "version": 1, "object": {"class": "TForm", "properties": {)" + keys +
+            "}}}");
+    ExpectRefused(Form(file), file + ": /object/properties/k0: unknown property \"k0\" of TForm",
+                  Out, "many keys");
+}
+
 TEST_F(HostileFileTest, ACsvLineOf100MegabytesIsRefusedWithoutHoldingIt) {
     const std::string csv = Dir + "/long.csv";
     {

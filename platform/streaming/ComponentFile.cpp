@@ -76,10 +76,23 @@ private:
             Root = std::move(value);
             return true;
         }
-        json& top = *Frames.back().Value;
-        if (top.is_array()) top.push_back(std::move(value));
-        else top[Frames.back().Key] = std::move(value);
+        Slot(std::move(value));
         return true;
+    }
+
+    // Puts the value into the innermost open array or object and gives its place. A key is
+    // new in its object (checked as it is read), so it is appended without the ordered map's
+    // search for it, which would make an object of many keys take quadratic time.
+    json* Slot(json value) {
+        json& top = *Frames.back().Value;
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return &top.back();
+        }
+        auto& entries = static_cast<std::vector<std::pair<const std::string, json>>&>(
+            top.get_ref<json::object_t&>());
+        entries.emplace_back(Frames.back().Key, std::move(value));
+        return &entries.back().second;
     }
 
     bool Open(json value) {
@@ -91,13 +104,7 @@ private:
             Root = std::move(value);
             slot = &Root;
         } else {
-            json& top = *Frames.back().Value;
-            if (top.is_array()) {
-                top.push_back(std::move(value));
-                slot = &top.back();
-            } else {
-                slot = &(top[Frames.back().Key] = std::move(value));
-            }
+            slot = Slot(std::move(value));
         }
         Frames.push_back({slot, {}, {}});
         return true;
