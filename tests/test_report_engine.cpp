@@ -350,7 +350,7 @@ TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
     };
     for (const Case& c : cases) {
         // What the case before made goes, so nothing of it is left unplaced.
-        for (TComponent* made : std::vector<TComponent*>(Report.GetComponents()))
+        for (TComponent* made : Report.GetComponents().ToVector())
             if (dynamic_cast<TQRBand*>(made) || dynamic_cast<TQRPrintable*>(made)) delete made;
         TQRPage& page = *Report.GetPage();
         page.SetWidth(100);
