@@ -16,7 +16,8 @@
 #include <semaphore.h>
 #include <unistd.h>
 
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
+#include "platform/graphics/VectorDevice.h"
 #include "platform/printer/RasterDocument.h"
 
 namespace barcd {

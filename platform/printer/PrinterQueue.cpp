@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/Rounding.h"
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/DeviceError.h"
 #include "platform/printer/PrintJob.h"
 #include "platform/printer/Printer.h"
 

@@ -4,7 +4,7 @@
 
 #include <cups/raster.h>
 
-#include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/ImageDevice.h"
 
 namespace barcd {
 
