@@ -33,6 +33,16 @@ void RegisterFileClasses() {
 
 TPackagePtr UseFileClasses(const std::string& packageFile) {
     RegisterFileClasses();
+#ifdef BARCD_STATIC_PACKAGE
+    // Linked into barcd itself, the package is no module to load: its units register as a
+    // loader would have them, for the rest of the run.
+    if (packageFile.empty()) {
+        const TPackageInfoTable* table = GetPackageInfoTable();
+        for (std::uint32_t i = 0; i < table->UnitCount; ++i)
+            if (table->Units[i].Register) table->Units[i].Register();
+        return nullptr;
+    }
+#endif
     return TPackagePtr(&LoadPackage(packageFile.empty() ? LinkedPackageFile() : packageFile));
 }
 
@@ -94,6 +104,11 @@ struct TPackageRun {
 
     int Run() {
         const int scale = static_cast<int>(IntegerOption("--scale", ScaleText, 1, 64));
+#ifdef BARCD_STATIC_PACKAGE
+        if (File.empty())
+            throw EUsage("package: this barcd holds its package linked in, not as a file to "
+                         "load; give a package file (libbarcd-package.so)");
+#endif
         const std::string file = File.empty() ? LinkedPackageFile() : File;
         TPackagePtr package(&LoadPackage(file));
         const TPackage& p = *package;

@@ -1,10 +1,12 @@
 // barcd: draw barcodes from the command line with the barcode components.
 #include <iostream>
+#include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/Command.h"
+#include "platform/core/Version.h"
 #include "platform/graphics/OutputFile.h"
 #include "platform/printer/PrintJob.h"
 
@@ -17,7 +19,7 @@ int main(int argc, char** argv) {
     CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
                  "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do.",
                  "barcd"};
-    app.set_version_flag("--version", "barcd " BARCD_VERSION);
+    app.set_version_flag("--version", std::string("barcd ") + Version());
     app.require_subcommand(1);
     app.footer(
         "Examples:\n"

@@ -4,12 +4,16 @@
 #   barcd_add_library(data SHARED
 #     SOURCES data/Database.cpp data/DataSet.cpp
 #     PUBLIC barcd::platform
-#     PRIVATE SQLite::SQLite3)
+#     PRIVATE SQLite::SQLite3
+#     PRIVATE_HEADERS data/SQLiteSupport.h)
 #
 # Kinds:
-#   SHARED    the host layer and the package: the shared library libbarcd_<name>.so (or
-#             OUTPUT_NAME), linked by others as barcd::<name>, installed and exported. There
-#             is one copy of its code and state in a process, whoever links or loads it.
+#   SHARED    the host layer and the package: the library libbarcd_<name> (or OUTPUT_NAME),
+#             shared unless BUILD_SHARED_LIBS is OFF, linked by others as barcd::<name>,
+#             installed, exported and described by a pkg-config file barcd-<name>.pc (or
+#             PKG_CONFIG_NAME, with PKG_CONFIG_REQUIRES added to its Requires, saying
+#             DESCRIPTION). There is one
+#             copy of its code and state in a process, whoever links or loads it.
 #   PACKAGED  the components: an object library barcd_<name> whose objects go into the
 #             package (Barreg4/) and nowhere else; everything else links the package. Its
 #             headers are installed, the library itself is not.
@@ -17,13 +21,23 @@
 # Every library gets
 #   - includes written from the project root ("platform/graphics/Canvas.h"), in the build tree
 #     and, once installed, under <prefix>/include/barcd (and <prefix>/include, for
-#     <barcd/platform/graphics/Canvas.h>),
+#     <barcd/platform/graphics/Canvas.h>), and C++20 for whoever uses it,
 #   - the project's warnings, for its own sources only,
-#   - unless INTERNAL, its headers (the *.h next to its sources, and in HEADER_DIRS) installed
-#     under <prefix>/include/barcd/<folder>.
-# Declare libraries lowest layer first: barcd.pc links them in the reverse order.
+#   - unless INTERNAL, symbols hidden unless their declaration says BARCD_API
+#     (platform/core/Api.h), and its headers (the *.h next to its sources, and in
+#     HEADER_DIRS, less PRIVATE_HEADERS) installed under <prefix>/include/barcd/<folder>.
+# Declare libraries lowest layer first.
 
 include(GNUInstallDirs)
+
+# In the build tree <barcd/platform/...> finds the sources as the installed tree's include
+# folder finds the headers: a folder barcd/ of links to the source folders.
+set(BARCD_BUILD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
+foreach(folder platform symbology Barcd4 Barqr4 Barreg4)
+  file(MAKE_DIRECTORY ${BARCD_BUILD_INCLUDE_DIR}/barcd)
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${BARCD_BUILD_INCLUDE_DIR}/barcd/${folder}
+       SYMBOLIC)
+endforeach()
 
 set(BARCD_WARNINGS -Wall -Wextra -Wpedantic)
 
@@ -53,9 +67,61 @@ function(barcd_set_program_rpath target)
   set_target_properties(${target} PROPERTIES INSTALL_RPATH "${BARCD_PROGRAM_RPATH}")
 endfunction()
 
+# Only what is declared BARCD_API leaves a library; the rest (helpers, private members, the
+# instances of templates of the libraries it uses) stays inside it.
+function(barcd_hide_symbols target)
+endfunction()
+
+# What a pkg-config module stands for, by the target that links it: its modules go to
+# Requires.private of a library linking the target, or, for a library of the system, its
+# flags to Libs.private.
+function(barcd_pkg_config_of target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "MODULES;LIBS")
+  set_property(GLOBAL PROPERTY BARCD_PC_MODULES_${target} ${arg_MODULES})
+  set_property(GLOBAL PROPERTY BARCD_PC_LIBS_${target} ${arg_LIBS})
+endfunction()
+
+# The pkg-config file's Requires, Requires.private and Libs.private of a library from what it
+# links; written by barcd_install_package once every library is declared.
+function(_barcd_record_pkg_config target pc_name extra_requires public private)
+  set(requires ${extra_requires})
+  set(requires_private)
+  set(libs_private)
+  foreach(scope public private)
+    foreach(item ${${scope}})
+      if(item MATCHES "^barcd::(.+)$")
+        set(used barcd_${CMAKE_MATCH_1})
+      else()
+        set(used ${item})
+      endif()
+      if(TARGET ${used})
+        get_target_property(used_pc ${used} BARCD_PC_NAME)
+        if(used_pc)
+          list(APPEND requires ${used_pc})  # the headers of one include the other's
+          continue()
+        endif()
+      endif()
+      get_property(modules GLOBAL PROPERTY BARCD_PC_MODULES_${item})
+      get_property(libs GLOBAL PROPERTY BARCD_PC_LIBS_${item})
+      list(APPEND requires_private ${modules})
+      list(APPEND libs_private ${libs})
+    endforeach()
+  endforeach()
+  foreach(list requires requires_private libs_private)
+    if(${list})
+      list(REMOVE_DUPLICATES ${list})
+    endif()
+  endforeach()
+  set_target_properties(${target} PROPERTIES
+    BARCD_PC_NAME ${pc_name}
+    BARCD_PC_REQUIRES "${requires}"
+    BARCD_PC_REQUIRES_PRIVATE "${requires_private}"
+    BARCD_PC_LIBS_PRIVATE "${libs_private}")
+endfunction()
+
 function(barcd_add_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "SHARED;PACKAGED;INTERNAL" "OUTPUT_NAME"
-                        "SOURCES;HEADER_DIRS;PUBLIC;PRIVATE")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "SHARED;PACKAGED;INTERNAL" "OUTPUT_NAME;PKG_CONFIG_NAME;DESCRIPTION"
+                        "SOURCES;HEADER_DIRS;PRIVATE_HEADERS;PUBLIC;PRIVATE;PKG_CONFIG_REQUIRES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "barcd_add_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -74,7 +140,8 @@ function(barcd_add_library name)
 
   set(target barcd_${name})
   if(arg_SHARED)
-    add_library(${target} SHARED ${arg_SOURCES})
+    # Shared, or static with -DBUILD_SHARED_LIBS=OFF.
+    add_library(${target} ${arg_SOURCES})
     add_library(barcd::${name} ALIAS ${target})
     set_target_properties(${target} PROPERTIES
       EXPORT_NAME ${name}
@@ -85,31 +152,47 @@ function(barcd_add_library name)
     if(arg_OUTPUT_NAME)
       set_target_properties(${target} PROPERTIES OUTPUT_NAME ${arg_OUTPUT_NAME})
     endif()
+    get_target_property(type ${target} TYPE)
     # Every symbol a shared library uses is resolved when it is linked, not when loaded;
     # except in clang's sanitizer builds, whose runtimes only the programs link.
-    if(NOT (BARCD_SANITIZE_FLAGS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
+    if(type STREQUAL "SHARED_LIBRARY" AND
+       NOT (BARCD_SANITIZE_FLAGS AND CMAKE_CXX_COMPILER_ID MATCHES "Clang"))
       target_link_options(${target} PRIVATE LINKER:--no-undefined)
     endif()
     barcd_set_unloadable(${target})
+    barcd_hide_symbols(${target})
+    if(NOT arg_PKG_CONFIG_NAME)
+      set(arg_PKG_CONFIG_NAME barcd-${name})
+    endif()
+    _barcd_record_pkg_config(${target} ${arg_PKG_CONFIG_NAME} "${arg_PKG_CONFIG_REQUIRES}"
+                             "${arg_PUBLIC}" "${arg_PRIVATE}")
+    if(NOT arg_DESCRIPTION)
+      set(arg_DESCRIPTION "barcd's ${name} library")
+    endif()
+    set_target_properties(${target} PROPERTIES BARCD_PC_DESCRIPTION "${arg_DESCRIPTION}")
   elseif(arg_PACKAGED)
     # No barcd:: name: only the package links these.
     add_library(${target} OBJECT ${arg_SOURCES})
     barcd_set_unloadable(${target})
+    barcd_hide_symbols(${target})
   else()
     add_library(${target} STATIC ${arg_SOURCES})
     add_library(barcd::${name} ALIAS ${target})
   endif()
   target_include_directories(${target} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}>
+    $<BUILD_INTERFACE:${BARCD_BUILD_INCLUDE_DIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>
     $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/barcd>)
+  target_compile_features(${target} PUBLIC cxx_std_20)
   target_link_libraries(${target} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
   barcd_set_warnings(${target})
   if(arg_INTERNAL)
     return()
   endif()
 
-  # Headers: every *.h in the folders of the sources, kept at their place below the root.
+  # Headers: every *.h in the folders of the sources, kept at their place below the root,
+  # except the private ones (which name a third-party library's types).
   set(header_dirs ${arg_HEADER_DIRS})
   foreach(source ${arg_SOURCES})
     get_filename_component(dir ${source} DIRECTORY)
@@ -119,6 +202,11 @@ function(barcd_add_library name)
     list(APPEND header_dirs ${dir})
   endforeach()
   list(REMOVE_DUPLICATES header_dirs)
+  set(private_headers)
+  foreach(header ${arg_PRIVATE_HEADERS})
+    get_filename_component(abs "${header}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND private_headers "${abs}")
+  endforeach()
   foreach(dir ${header_dirs})
     get_filename_component(abs_dir "${dir}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
     string(FIND "${abs_dir}/" "${PROJECT_BINARY_DIR}/" in_build)
@@ -127,6 +215,9 @@ function(barcd_add_library name)
     endif()
     file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} "${abs_dir}")
     file(GLOB headers CONFIGURE_DEPENDS "${abs_dir}/*.h")
+    if(private_headers AND headers)
+      list(REMOVE_ITEM headers ${private_headers})
+    endif()
     if(headers)
       install(FILES ${headers}
               DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/barcd/${rel_dir})

@@ -396,7 +396,7 @@ TEST(BarcdRenderTruthTest, AliasesInAnyCaseDrawWhatTheirTypeDraws) {
 TEST(BarcdRenderTruthTest, HelpVersionAndOneLineErrors) {
     auto r = RunBarcd("--version");
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Out, "barcd 0.1.0\n");
+    EXPECT_EQ(r.Out, "barcd 0.2.0\n");
     r = RunBarcd("--help");
     EXPECT_EQ(r.ExitCode, 0);
     EXPECT_NE(r.Out.find("Usage: barcd"), std::string::npos);

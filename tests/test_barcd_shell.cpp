@@ -19,7 +19,7 @@ std::string ReadText(const std::string& path) {
 TEST(BarcdShellTest, TheManualPageHoldsEveryCommandsHelp) {
     const std::string page = ReadText(BARCD_MAN_PAGE);
     ASSERT_FALSE(page.empty()) << BARCD_MAN_PAGE;
-    EXPECT_EQ(page.rfind(".TH BARCD 1 \"\" \"barcd 0.1.0\" \"User Commands\"\n", 0), 0u);
+    EXPECT_EQ(page.rfind(".TH BARCD 1 \"\" \"barcd 0.2.0\" \"User Commands\"\n", 0), 0u);
     for (const std::string command : {"render", "explain", "form", "batch", "check", "types"}) {
         EXPECT_NE(page.find(".SS \"barcd " + command + "\"\n"), std::string::npos) << command;
         EXPECT_NE(page.find("Usage: barcd " + command + " [OPTIONS]"), std::string::npos) << command;

@@ -37,7 +37,7 @@ TEST(BarcdPackageTest, ShowsTheDescriptionVersionUnitsRequiresAndPalettePages) {
     EXPECT_EQ(r.Err, "");
     const std::string file = fs::path(BARCD_PACKAGE).parent_path().string();
     for (const std::string& line : {
-             "Package:     " + file + "/libbarcd-package.so.0.1\n",
+             "Package:     " + file + "/libbarcd-package.so.0.2\n",
              std::string("Description: Tarvenel Barcode Components\n"),
              std::string("Version:     file 1.0.0.0, product 1.0.0.0, language 0x0409 (US English), "
                          "code page 1252\n"),

@@ -40,6 +40,12 @@ for entry in Initialize Finalize GetPackageInfoTable; do
   grep -qE " T $entry\$" <<<"$exported" || fail "$package does not export $entry"
 done
 pc=$(find "$prefix" -name barcd.pc -path '*/pkgconfig/*' | head -n 1)
+for lib in graphics platform data streaming report; do
+  [ -e "$(dirname "$pc")/barcd-$lib.pc" ] || fail "not installed: barcd-$lib.pc"
+done
+for private in graphics/FontsCairo.h data/SQLiteSupport.h; do
+  [ ! -e "$prefix/include/barcd/platform/$private" ] || fail "a private header is installed: $private"
+done
 config=$(find "$prefix" -name barcdConfig.cmake | head -n 1)
 [ -n "$pc" ] || fail "not installed: barcd.pc"
 [ -n "$config" ] || fail "not installed: barcdConfig.cmake"
@@ -58,6 +64,25 @@ check_png "$work/cmake-build/draw_ean13" "$work/cmake.png"
 check_png "$work/cmake-build/draw_ean13_all" "$work/cmake-all.png"
 check_png "$work/cmake-build/load_package" "$work/cmake-loaded.png"
 
+# An unknown component is refused, naming the ones there are.
+mkdir -p "$work/unknown"
+printf 'cmake_minimum_required(VERSION 3.25)\nproject(u LANGUAGES CXX)\nfind_package(barcd 0.2 REQUIRED COMPONENTS graphics gizmo)\n' \
+  >"$work/unknown/CMakeLists.txt"
+if "$cmake" -S "$work/unknown" -B "$work/unknown/build" -DCMAKE_PREFIX_PATH="$prefix" \
+     >"$work/unknown.log" 2>&1; then
+  fail "find_package(barcd COMPONENTS gizmo) was taken"
+fi
+grep -q "no component gizmo in barcd" "$work/unknown.log" ||
+  { cat "$work/unknown.log" >&2; fail "the refusal does not name the component"; }
+
+# The build tree is a package too.
+"$cmake" -S "$here" -B "$work/tree-build" -Dbarcd_DIR="$(cd "$build" && pwd)" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$work/tree-configure.log" ||
+  { cat "$work/tree-configure.log" >&2; fail "configuring against the build tree failed"; }
+"$cmake" --build "$work/tree-build" --target draw_ean13 >"$work/tree-build.log" 2>&1 ||
+  { cat "$work/tree-build.log" >&2; fail "building against the build tree failed"; }
+check_png "$work/tree-build/draw_ean13" "$work/tree.png"
+
 # pkg-config: the same programs compiled with the flags barcd.pc gives (and a run path to the
 # prefix's libraries, as a program installed outside the system's folders needs).
 flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd) ||
@@ -68,9 +93,13 @@ rpath=-Wl,-rpath,$(dirname "$package")
 "$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/main.cpp" -o "$work/draw_ean13_pc" \
   $flags "$rpath" ${LDFLAGS:-} || fail "compiling with pkg-config's flags failed: $flags"
 check_png "$work/draw_ean13_pc" "$work/pkg-config.png"
+# The host layer alone: barcd-platform.pc names no package.
+host_flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd-platform) ||
+  fail "pkg-config knows no barcd-platform in $prefix"
+case " $host_flags " in *barcd-package*) fail "barcd-platform links the package: $host_flags" ;; esac
 # shellcheck disable=SC2086
 "$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/load_package.cpp" -o "$work/load_package_pc" \
-  $flags "$rpath" ${LDFLAGS:-} || fail "compiling load_package with pkg-config's flags failed: $flags"
+  $host_flags "$rpath" ${LDFLAGS:-} || fail "compiling load_package with pkg-config's flags failed: $host_flags"
 check_png "$work/load_package_pc" "$work/pkg-config-loaded.png" "$package"
 echo "consumer: find_package(barcd) and pkg-config both build programs that draw EAN-13," \
      "linked with the package or loading it"

@@ -1,0 +1,7 @@
+#include "platform/core/Version.h"
+
+namespace barcd {
+
+const char* Version() { return BARCD_VERSION_STRING; }
+
+}  // namespace barcd
