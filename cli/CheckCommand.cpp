@@ -12,6 +12,7 @@ TCommand AddCheckCommand(CLI::App& app) {
         "check", "Tell which records of --db or --csv cannot be drawn as they say; write nothing");
     options->AddTo(*c);
     options->AddCheckNames(*c);
+    options->AddCheckVerdict(*c);
     c->footer(
         "Prints one line per record with a problem (record: text: reason), then a summary.\n"
         "A text drawn other than it says (a wrong check digit, a character drawn as a\n"

@@ -32,6 +32,7 @@ TDrawing DrawOnCanvas(TPrintBarcode& bc, int dpi) {
 
 TDrawing PaintOnOwnCanvas(TPrintBarcode& bc) {
     TDrawing d;
+    d.OwnCanvas = true;
     const int ppi = Screen.GetPixelsPerInch();
     d.PixelsPerInch = ppi;
     d.Background = bc.GetColor();

@@ -20,6 +20,7 @@ struct TDrawing {
     // The page under the symbol: filled with this colour unless it is to stay transparent.
     TColor Background = clWhite;
     bool FillBackground = true;
+    bool OwnCanvas = false;  // painted by the control on its own canvas
 };
 
 // Draws bc at dpi on a canvas of its own, from Left = Top = 0, prepared as a host prepares

@@ -6,7 +6,7 @@
 
 namespace barcd::cli {
 
-std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& d) {
+std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& d, const TVerdict& verdict) {
     using json = nlohmann::ordered_json;
     json out;
     out["bounds"] = {{"left", bc.GetLeft()},
@@ -54,6 +54,10 @@ std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& d) {
         }
         out["warnings"] = std::move(warnings);
     }
+    json v = {{"code", VerdictCodeName(verdict.Code)}};
+    if (!verdict.Why.empty()) v["why"] = verdict.Why;
+    if (!verdict.Warnings.empty()) v["warnings"] = verdict.Warnings;
+    out["verdict"] = std::move(v);
     return out.dump();
 }
 

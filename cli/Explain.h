@@ -4,9 +4,11 @@
 
 #include "Barcd4/PrintBarcode.h"
 #include "cli/Drawing.h"
+#include "cli/Preflight.h"
 
 namespace barcd::cli {
 
-std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& drawing);
+// What the components drew, whatever the verdict, which is a field of its own.
+std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& drawing, const TVerdict& verdict);
 
 }  // namespace barcd::cli

@@ -37,14 +37,13 @@ public:
         const std::string name = B.Plan.NameOf(k, Data.Data());
         if (B.Folder.AlreadyWritten(name)) return {TOutcome::Skipped, {}};
         const TRecordSymbol s = Symbols.Draw(B.Plan.Type(k));
-        if (!s.Check.Problem.empty()) return RecordFailure(k, &s.Text, s.Check.Problem);
-        if (B.O.Strict && !s.Check.Warnings.empty())
-            return RecordFailure(k, &s.Text, "--strict: " + s.Check.Reasons());
-        TResult r = RecordWritten(k, s.Text, s.Check.Warnings);
+        const std::string& text = s.Symbol.Given;
+        if (!s.Decision.Failure.empty()) return RecordFailure(k, &text, s.Decision.Failure);
+        TResult r = RecordWritten(k, text, s.Decision.Warnings);
         try {
-            WriteDrawing(s.Drawing, B.Folder.PathOf(name), B.Format);
+            WriteDrawing(s.Symbol.Drawing, B.Folder.PathOf(name), B.Format);
         } catch (const EDeviceError& e) {
-            const TResult failed = RecordFailure(k, &s.Text, e.what());
+            const TResult failed = RecordFailure(k, &text, e.what());
             r.Lines.insert(r.Lines.end(), failed.Lines.begin(), failed.Lines.end());
             r.Outcome = TOutcome::Failed;
         }
@@ -57,7 +56,7 @@ private:
     TRecordSymbols Symbols;
 };
 
-std::string Summary(const TRecordReporter& reporter) {
+std::string Summary(const TRecordReporter& reporter, const std::string& stopOption) {
     const long count = reporter.Total();
     std::string summary = Records(count) + ": " +
                           std::to_string(reporter.Count(TOutcome::Written)) + " written, " +
@@ -65,7 +64,7 @@ std::string Summary(const TRecordReporter& reporter) {
     if (const long there = reporter.Count(TOutcome::Skipped))
         summary += ", " + std::to_string(there) + " there already";
     if (const long done = reporter.Reported(); done < count)
-        summary += ", " + std::to_string(count - done) + " not started (--stop-on-error)";
+        summary += ", " + std::to_string(count - done) + " not started (" + stopOption + ")";
     return summary;
 }
 
@@ -87,19 +86,20 @@ int RunFileBatch(TRecordRunOptions& o) {
                            data);
     }();
     const TOutputFolder folder(o.OutDir, o.Resume, o.Quiet);
-    TellIgnoredOptions(o, plan, dpi, o.Strict);
+    TellIgnoredOptions(o, plan, dpi, o.Symbol.Strict);
 
     const TFileBatch batch{o, names, format, dpi, caption, plan, folder};
     TRecordReporter reporter(plan.Size(), o.Quiet);
     TWorkerRun run;
     run.Count = plan.Size();
     run.Threads = o.Jobs();
-    run.StopOnFailure = o.StopOnError;
+    run.MaxFailures = o.MaxFailures();
     run.MakeWorker = [&batch] { return std::make_unique<TFileWorker>(batch); };
     run.Emit = [&reporter](long, const TResult& r) { reporter.Report(r); };
     run.Step = [&reporter] { reporter.Step(); };
     RunRecordWorkers(run);
-    reporter.Finish(Summary(reporter));
+    reporter.Finish(Summary(reporter, o.StopOnError ? "--stop-on-error"
+                                                    : "--max-failures " + o.MaxFailuresText));
     return reporter.Count(TOutcome::Failed) > 0 ? ExitFailed : ExitDone;
 }
 

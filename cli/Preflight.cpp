@@ -1,5 +1,6 @@
 #include "cli/Preflight.h"
 
+#include <array>
 #include <cstdio>
 #include <regex>
 
@@ -11,53 +12,146 @@ namespace barcd::cli {
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool AllDigits(std::string_view s) {
-    for (char c : s)
-        if (!IsDigit(c)) return false;
-    return true;
-}
-
-std::string Quote(char c) { return "\"" + Shown(std::string(1, c)) + "\""; }
-
-// The first character other than a digit, as "character 3 ("A") is not a digit: drawn as ...".
-void FirstNonDigit(const std::string& text, int offset, const char* drawnAs,
-                   std::vector<std::string>& out) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (IsDigit(text[i])) continue;
-        out.push_back("character " + std::to_string(static_cast<int>(i) + 1 - offset) + " (" +
-                      Quote(text[i]) + ") is not a digit: drawn as " + drawnAs);
-        return;
-    }
-}
-
 std::string Count(std::size_t n) { return std::to_string(n); }
 
-std::string PostNetLength(TBarCodeType t, std::size_t n) {
-    const char* wanted = nullptr;
-    std::size_t count = 0;
-    switch (t) {
-        case TBarCodeType::PostnetZip: wanted = "5 digits"; count = 5; break;
-        case TBarCodeType::PostNetZipPlus4: wanted = "9 digits"; count = 9; break;
-        case TBarCodeType::Postnet11: wanted = "11 digits"; count = 11; break;
-        default:
-            if (n == 5 || n == 9 || n == 11) return {};
-            return "PostNet needs 5, 9 or 11 digits, not " + Count(n) +
-                   (n > 11 ? ": drawn without a check digit" : "");
-    }
-    if (n == count) return {};
-    return std::string(BarCodeTypeName(t)) + " needs " + wanted + ", not " + Count(n) +
-           (n > count ? ": drawn without a check digit" : "");
+TVerdict Fails(TVerdictCode code, std::string why) {
+    TVerdict v;
+    v.Code = code;
+    v.Why = std::move(why);
+    return v;
 }
 
+// The symbol a type's text makes: the generic EAN type is EAN-8 or EAN-13 by length.
+std::string SymbolName(const TBarCodeTraits& row, std::size_t length) {
+    if (row.Draws == TBarCodeType::EAN) return length <= 8 ? "EAN-8" : "EAN-13";
+    return std::string(row.Title);
+}
+
+std::string CharacterProblem(const TBarCodeTraits& row, std::size_t at, char c) {
+    const std::string where = "character " + Count(at + 1) + " (";
+    const std::string title(row.Title);
+    switch (row.Characters) {
+        case TCharacterSet::Digits:
+            return where + "\"" + Shown(std::string(1, c)) + "\") is not a digit: " + title +
+                   " carries digits only";
+        case TCharacterSet::Code39:
+            if (c == '*') return where + "\"*\") is Code 39's start and stop character";
+            if (c >= 'a' && c <= 'z')
+                return where + "\"" + std::string(1, c) +
+                       "\") is not in Code 39, which has no lower case letters";
+            return where + "\"" + Shown(std::string(1, c)) +
+                   "\") is not in Code 39 (digits, A-Z, space and - . $ / + %)";
+        case TCharacterSet::Ascii:
+            return where + "code " + Count(static_cast<unsigned char>(c)) +
+                   ") cannot be encoded in " + title;
+        case TCharacterSet::None: break;
+    }
+    return {};
+}
+
+// Empty, cut, or a character the symbology cannot carry.
+TVerdict JudgeCharacters(const TBarCodeTraits& row, const std::string& given) {
+    if (row.Characters == TCharacterSet::None) return {};
+    if (given.empty()) return Fails(TVerdictCode::Empty, "the text is empty");
+    const std::size_t nul = given.find('\0');
+    if (nul != std::string::npos && nul < MaxTextLength)
+        return Fails(TVerdictCode::Cut, "the text is cut at character " + Count(nul + 1) +
+                                            ", a NUL character: only the first " + Count(nul) +
+                                            " would be drawn");
+    if (given.size() > MaxTextLength)
+        return Fails(TVerdictCode::Cut, "the text has " + Count(given.size()) +
+                                            " characters: only the first " +
+                                            Count(MaxTextLength) + " would be drawn");
+    for (std::size_t i = 0; i < given.size(); ++i)
+        if (!InCharacterSet(row.Characters, given[i]))
+            return Fails(TVerdictCode::Characters, CharacterProblem(row, i, given[i]));
+    return {};
+}
+
+// A length the type does not take, or one that makes another symbol than it.
+TVerdict JudgeLength(const TTypeChoice& type, std::size_t n) {
+    const TBarCodeTraits& row = type.Traits();
+    if (row.TakesLength(n)) return {};
+    const TBarCodeTraits& ean = Traits(TBarCodeType::EAN);
+    if (row.Family == TTypeFamily::Ean && row.Prefix.empty() && ean.TakesLength(n)) {
+        const TBarCodeType other = n <= 8 ? TBarCodeType::EAN8 : TBarCodeType::EAN13;
+        return Fails(TVerdictCode::OtherSymbol,
+                     Count(n) + " digits make an " + std::string(Traits(other).Title) +
+                         ", not the " + std::string(row.Title) + " asked for (--type " +
+                         std::string(Traits(other).Name) + " draws it)");
+    }
+    return Fails(TVerdictCode::Length, LengthProblem(type, n));
+}
+
+// A check digit the text gives that is not the one its digits make.
+TVerdict JudgeCheckDigit(const TTypeChoice& type, const std::string& text) {
+    const TBarCodeTraits& drawn = Traits(type.Type());
+    const std::size_t n = text.size();
+    if (n < 2 || !drawn.EndsInCheckDigit(n)) return {};
+    for (char c : text)
+        if (c < '0' || c > '9') return {};
+    // Weighted 3 from the digit before the check digit leftwards, then 1, 3, ...
+    const std::string_view data(text.data(), n - 1);
+    const char computed =
+        (n - 1) % 2 == 0 ? Mod10CheckCharacter(data, 1, 3) : Mod10CheckCharacter(data, 3, 1);
+    if (computed == text.back()) return {};
+    std::string why = SymbolName(type.Traits(), n) + " check digit is " + computed +
+                      ", the text gives " + text.back();
+    if (type.Type() == TBarCodeType::ITF14 && n == 13)
+        why += " (a 13-digit ITF-14 text ends in its check digit)";
+    return Fails(TVerdictCode::CheckDigit, std::move(why));
+}
+
+// What the components' report says, in the tool's words.
+TVerdict JudgeDrawing(const TDrawReport& r, int areaWidth) {
+    switch (r.Problem) {
+        case TDrawProblem::None: return {};
+        case TDrawProblem::DoesNotFit: {
+            if (areaWidth <= 0) return Fails(TVerdictCode::DoesNotFit, r.ProblemText);
+            std::string why = "does not fit " + std::to_string(areaWidth) + " pixels at " +
+                              std::to_string(r.PixelsPerInchX) + " dpi";
+            static const std::regex needs(R"(needs? (\d+) pixels)");
+            std::smatch m;
+            if (std::regex_search(r.ProblemText, m, needs)) why += ": it needs " + m[1].str();
+            return Fails(TVerdictCode::DoesNotFit, std::move(why));
+        }
+        case TDrawProblem::Clipped: return Fails(TVerdictCode::DoesNotFit, r.ProblemText);
+        case TDrawProblem::CannotEncode: return Fails(TVerdictCode::Characters, r.ProblemText);
+        case TDrawProblem::NothingToDraw: return Fails(TVerdictCode::Empty, "the text is empty");
+        default: return Fails(TVerdictCode::NotDrawn, r.ProblemText);
+    }
+}
 
 }  // namespace
 
-std::string TPreflight::Reasons() const {
-    std::string out = Problem;
+std::string_view VerdictCodeName(TVerdictCode code) {
+    static constexpr std::array<std::string_view, 9> names = {
+        "drawable", "empty",        "cut",         "characters", "length",
+        "other-symbol", "check-digit", "does-not-fit", "not-drawn"};
+    return names[static_cast<std::size_t>(code)];
+}
+
+std::string TVerdict::Reasons() const {
+    std::string out = Why;
     for (const auto& w : Warnings) out += (out.empty() ? "" : "; ") + w;
     return out;
+}
+
+TDecision Decide(const TVerdict& verdict, bool drawn, TVerdictPolicy policy) {
+    TDecision d;
+    if (!verdict.Drawable() && !(policy.Lenient && drawn)) {
+        d.Failure = verdict.Why;
+        return d;
+    }
+    if (!verdict.Drawable()) d.Warnings.push_back(verdict.Why);
+    d.Warnings.insert(d.Warnings.end(), verdict.Warnings.begin(), verdict.Warnings.end());
+    if (policy.Strict && !d.Warnings.empty()) {
+        std::string all;
+        for (const auto& w : d.Warnings) all += (all.empty() ? "" : "; ") + w;
+        d.Failure = "--strict: " + all;
+        d.Warnings.clear();
+    }
+    return d;
 }
 
 std::string Shown(const std::string& latin1) {
@@ -78,93 +172,34 @@ std::string Shown(const std::string& latin1) {
     return Latin1ToUtf8(escaped);
 }
 
-std::optional<TCheckDigitMismatch> WrongCheckDigit(const TTypeChoice& type,
-                                                   const std::string& text) {
-    const std::size_t n = text.size();
-    if (n < 2 || !AllDigits(text) || !Traits(type.Type()).EndsInCheckDigit(n)) return std::nullopt;
-    // Weighted 3 from the digit before the check digit leftwards, then 1, 3, ...
-    const std::string_view data(text.data(), n - 1);
-    const char computed = (n - 1) % 2 == 0 ? Mod10CheckCharacter(data, 1, 3)
-                                           : Mod10CheckCharacter(data, 3, 1);
-    if (computed == text.back()) return std::nullopt;
-    return TCheckDigitMismatch{text.back(), computed};
+TVerdict JudgeText(const TTypeChoice& type, const std::string& given, const std::string& text) {
+    const TBarCodeTraits& row = type.Traits();
+    TVerdict v = JudgeCharacters(row, given);
+    if (v.Drawable() && row.Characters != TCharacterSet::None)
+        v = JudgeLength(type, PersonText(type, text).size());
+    if (v.Drawable()) v = JudgeCheckDigit(type, text);
+    if (type.Type() == TBarCodeType::EAN128)
+        if (const int at = Gs1BracketPosition(text))
+            v.Warnings.push_back("character " + std::to_string(at) +
+                                 " starts an application identifier in brackets: brackets are "
+                                 "encoded as data (give the identifiers without them, or --gs1)");
+    return v;
 }
 
-std::vector<std::string> TextWarnings(const TTypeChoice& type, const std::string& given,
-                                      const std::string& text) {
-    std::vector<std::string> out;
-    const std::size_t nul = given.find('\0');
-    const std::size_t kept = std::min(nul, given.size());
-    if (nul != std::string::npos && nul < MaxTextLength)
-        out.push_back("the text is cut at character " + Count(nul + 1) +
-                      ", a NUL character: only the first " + Count(nul) + " are drawn");
-    else if (kept > MaxTextLength)
-        out.push_back("the text has " + Count(kept) + " characters: only the first " +
-                      Count(MaxTextLength) + " are drawn");
-
-    const TBarCodeType t = type.Type();
-    const std::size_t n = text.size();
-    if (IsEanType(t)) {
-        if (Traits(TBarCodeType::EAN).TakesLength(n))
-            FirstNonDigit(text, static_cast<int>(type.Traits().Prefix.size()),
-                          "seven light modules", out);
-    } else if (t == TBarCodeType::ITF14) {
-        if (n >= 12) FirstNonDigit(text, 0, "five narrow elements", out);
-        if (n > 14)
-            out.push_back("ITF-14 needs 12, 13 or 14 digits, not " + Count(n) +
-                          ": all are drawn as Interleaved 2 of 5");
-    } else if (t == TBarCodeType::Interleaved2Of5) {
-        FirstNonDigit(text, 0, "five narrow elements", out);
-    } else if (IsPostNetType(t)) {
-        FirstNonDigit(text, 0, "five half bars", out);
-        if (!text.empty()) {
-            std::string length = PostNetLength(t, n);
-            if (!length.empty()) out.push_back(length);
-        }
-    } else if (t == TBarCodeType::Code128 || t == TBarCodeType::EAN128) {
-        if (text.empty()) out.push_back("the text is empty: the symbol carries no data");
-        if (t == TBarCodeType::EAN128) {
-            if (const int at = Gs1BracketPosition(text))
-                out.push_back("character " + std::to_string(at) +
-                              " starts an application identifier in brackets: brackets are "
-                              "encoded as data (give the identifiers without them, or --gs1)");
-        }
+TVerdict Judge(const TTypeChoice& type, const std::string& given, const std::string& text,
+               const TDrawReport& report, int areaWidth) {
+    TVerdict v = JudgeText(type, given, text);
+    if (v.Drawable()) {
+        TVerdict drawn = JudgeDrawing(report, areaWidth);
+        drawn.Warnings = std::move(v.Warnings);
+        v = std::move(drawn);
     }
-    if (auto wrong = WrongCheckDigit(type, text)) {
-        std::string line = std::string("check digit ") + wrong->Given +
-                           " does not match the computed " + wrong->Computed;
-        if (t == TBarCodeType::ITF14 && n == 13)
-            line += " (a 13-digit ITF-14 text is taken as ending in its check digit)";
-        out.push_back(std::move(line));
-    }
-    return out;
-}
-
-TPreflight Preflight(const TTypeChoice& type, const std::string& given, const std::string& text,
-                     const TDrawing& d) {
-    TPreflight p;
-    p.Warnings = TextWarnings(type, given, text);
-    const TDrawReport& r = d.Report;
-    switch (r.Problem) {
-        case TDrawProblem::None: break;
-        case TDrawProblem::NothingToDraw: p.Problem = "the text is empty"; break;
-        case TDrawProblem::DoesNotFit: {
-            p.Problem = "does not fit " + std::to_string(d.AreaWidth) + " pixels at " +
-                        std::to_string(d.PixelsPerInch) + " dpi";
-            static const std::regex needs(R"(needs? (\d+) pixels)");
-            std::smatch m;
-            if (std::regex_search(r.ProblemText, m, needs)) p.Problem += ": it needs " + m[1].str();
-            break;
-        }
-        case TDrawProblem::WrongLength:
-            p.Problem = type.Traits().Lengths[0] != 0
-                            ? LengthProblem(type, PersonText(type, text).size())
-                            : r.ProblemText;
-            break;
-        default: p.Problem = r.ProblemText; break;
-    }
-    for (const auto& w : r.Warnings) p.Warnings.push_back(w.Text);
-    return p;
+    // The text's verdict already says what these would.
+    for (const auto& w : report.Warnings)
+        if (w.Kind != TDrawWarning::OutsideCharacterSet &&
+            w.Kind != TDrawWarning::StartStopCharacter)
+            v.Warnings.push_back(w.Text);
+    return v;
 }
 
 }  // namespace barcd::cli

@@ -1,45 +1,64 @@
 #pragma once
-// What barcd can tell about one symbol: whether it can be drawn, and where what the
-// components draw differs from what the text says (a check digit drawn unchanged though it
-// is wrong, a character drawn as a fallback, a text cut short, GS1 brackets encoded as
-// data). The components draw as they always do and report little; this reads the text,
-// the type and the drawing's report, as a careful host would.
-#include <optional>
+// The verdict on one symbol: whether it carries its text as given, and why not, with a code
+// and one line. render, batch, check, report and the sheets all take it from here, so they
+// agree on every text. The components draw as they always do and report little; this reads
+// the text, the type and the drawing's report, as a careful host would.
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "cli/Drawing.h"
 #include "cli/TypeNames.h"
+#include "symbology/DrawContext.h"
 
 namespace barcd::cli {
 
-struct TPreflight {
-    std::string Problem;                // why nothing is drawn; empty when it is
-    std::vector<std::string> Warnings;  // drawn, but not as the text says
-    bool Clean() const { return Problem.empty() && Warnings.empty(); }
-    // The problem and the warnings in one line, "; " between them.
+enum class TVerdictCode : std::uint8_t {
+    Drawable,     // carries its text as given
+    Empty,        // no text
+    Cut,          // the components would keep only part of it
+    Characters,   // a character the symbology cannot carry
+    Length,       // a length the type does not take
+    OtherSymbol,  // a length that makes another symbol than the type asked for
+    CheckDigit,   // a given check digit that does not match
+    DoesNotFit,   // not in the size given
+    NotDrawn,     // the components drew nothing, for another reason
+};
+
+// "drawable", "check-digit", ...: the code as scripts read it.
+std::string_view VerdictCodeName(TVerdictCode code);
+
+struct TVerdict {
+    TVerdictCode Code = TVerdictCode::Drawable;
+    std::string Why;                    // one line; empty when drawable
+    std::vector<std::string> Warnings;  // drawn as given, but worth saying
+    bool Drawable() const { return Code == TVerdictCode::Drawable; }
+    // Why and the warnings in one line, "; " between them.
     std::string Reasons() const;
 };
 
-// given: the text as it came (Latin-1), before the control kept part of it; text: the
-// control's Text as it was drawn (padded, with its type's prefix). The drawing supplies the
-// report, the resolution and the area's width.
-TPreflight Preflight(const TTypeChoice& type, const std::string& given, const std::string& text,
-                     const TDrawing& drawing);
+// The text alone. given: the text as it came (Latin-1), before the control kept part of it;
+// text: the control's Text as it is drawn (padded as bound data is, with the type's prefix).
+TVerdict JudgeText(const TTypeChoice& type, const std::string& given, const std::string& text);
 
-// The text alone, without a drawing: what is cut, what will be drawn as a fallback, which
-// check digit is wrong.
-std::vector<std::string> TextWarnings(const TTypeChoice& type, const std::string& given,
-                                      const std::string& text);
+// With what the components drew: the text's verdict, then whether it was drawn in an area
+// of areaWidth device pixels (0 when it is not known: the report's words are taken).
+TVerdict Judge(const TTypeChoice& type, const std::string& given, const std::string& text,
+               const TDrawReport& report, int areaWidth);
 
-// A check digit: the one the components would append to the text without its last
-// character, for the texts whose type has them end in a check digit. Empty when the text
-// carries none (or holds other characters than digits).
-struct TCheckDigitMismatch {
-    char Given = 0;
-    char Computed = 0;
+// What a run does with a verdict: by default a symbol that fails it is not written.
+struct TVerdictPolicy {
+    bool Lenient = false;  // written anyway, when something was drawn, with its reason said
+    bool Strict = false;   // every warning fails it too
 };
-std::optional<TCheckDigitMismatch> WrongCheckDigit(const TTypeChoice& type, const std::string& text);
+
+struct TDecision {
+    std::string Failure;               // why it is not written; empty when it is
+    std::vector<std::string> Warnings;  // to say when it is written
+};
+
+// drawn: the components drew something of it.
+TDecision Decide(const TVerdict& verdict, bool drawn, TVerdictPolicy policy);
 
 // A text for messages: UTF-8, control characters written as \n, \t or \xNN.
 std::string Shown(const std::string& latin1);

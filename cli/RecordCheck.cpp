@@ -8,11 +8,14 @@ namespace barcd::cli {
 
 namespace {
 
-// "3: 4006381333932: why", on standard output.
+// "3: 4006381333932: why": the record, its text ("?" when it could not be read).
+std::string Line(long k, const std::string* text, const std::string& why) {
+    return std::to_string(k) + ": " + (!text ? "?" : text->empty() ? "\"\"" : Shown(*text)) +
+           ": " + why;
+}
+
 TResult Problem(long k, const std::string* text, const std::string& why) {
-    return {TOutcome::Failed,
-            {std::to_string(k) + ": " + (text ? Shown(*text) : "?") + ": " + why},
-            true};
+    return {TOutcome::Failed, {Line(k, text, why)}, true};
 }
 
 class TCheckWorker : public TRecordWorker {
@@ -30,8 +33,12 @@ public:
             return Problem(k, nullptr, e.what());
         }
         const TRecordSymbol s = Symbols.Draw(Plan.Type(k));
-        if (s.Check.Clean()) return {TOutcome::Clean, {}};
-        return Problem(k, &s.Text, s.Check.Reasons());
+        const std::string& text = s.Symbol.Given;
+        if (!s.Decision.Failure.empty()) return Problem(k, &text, s.Decision.Failure);
+        TResult r{TOutcome::Clean, {}, true};
+        for (const auto& w : s.Decision.Warnings)
+            r.Lines.push_back(Line(k, &text, "warning: " + w));
+        return r;
     }
 
 private:

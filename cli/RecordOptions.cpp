@@ -52,10 +52,25 @@ void TRecordRunOptions::AddBatchOptions(CLI::App& c) {
     c.add_flag("--resume", Resume,
                "Skip records whose file is there already, and remove the unfinished "
                "files a killed run left");
-    c.add_flag("--stop-on-error", StopOnError,
-               "Stop at the first record that cannot be drawn or written");
-    c.add_flag("--strict", Strict,
-               "A record drawn other than its text says fails, and writes no file");
+    auto* stop = c.add_flag("--stop-on-error", StopOnError,
+                            "Stop at the first record that cannot be drawn or written "
+                            "(--max-failures 1)");
+    c.add_option("--max-failures", MaxFailuresText,
+                 "Stop once this many records failed (default: never; each failed record "
+                 "is named and skipped)")
+        ->excludes(stop);
+    Symbol.AddVerdictTo(c, "the record is named and writes no file");
+}
+
+void TRecordRunOptions::AddCheckVerdict(CLI::App& c) {
+    Symbol.AddVerdictTo(c, "the record is counted as one that cannot be drawn, as batch "
+                           "would count it");
+}
+
+long TRecordRunOptions::MaxFailures() const {
+    if (StopOnError) return 1;
+    if (MaxFailuresText.empty()) return 0;
+    return static_cast<long>(IntegerOption("--max-failures", MaxFailuresText, 1, 1'000'000'000'000));
 }
 
 int TRecordRunOptions::Jobs() const {
@@ -83,6 +98,7 @@ void TRecordRunOptions::Resolve() {
     if (!TypeField.empty() && Symbol.TypeChoice)
         throw EUsage("--type-field: give --type or --type-field, not both");
     Jobs();
+    MaxFailures();
     Screen.SetPixelsPerInch(Symbol.ScreenDpi);
 }
 

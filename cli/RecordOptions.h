@@ -21,7 +21,7 @@ struct TRecordRunOptions {
     std::string JobsText;
     bool Resume = false;
     bool StopOnError = false;
-    bool Strict = false;
+    std::string MaxFailuresText;
     bool Quiet = false;
     // Label sheets instead of a file per record.
     std::string Pdf;
@@ -38,6 +38,8 @@ struct TRecordRunOptions {
     void AddCheckNames(CLI::App& command);
     // Batch's own: where the files go, label sheets, and what stops or skips a record.
     void AddBatchOptions(CLI::App& command);
+    // Check's --lenient and --strict, which judge each record as batch's would.
+    void AddCheckVerdict(CLI::App& command);
 
     bool NameGiven() const { return NameOpt && NameOpt->count() > 0; }
     bool SheetsAsked() const {
@@ -45,6 +47,9 @@ struct TRecordRunOptions {
     }
     // --jobs, or the number of cores; EUsage outside 1 to 64.
     int Jobs() const;
+    // How many failed records stop the run: --max-failures, 1 with --stop-on-error, else 0
+    // (none do).
+    long MaxFailures() const;
     // The format --name's extension chooses, checked against the look; EUsage when it is
     // none of PNG, SVG and PDF.
     TOutputFormat NameFormat() const;

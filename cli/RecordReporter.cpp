@@ -6,7 +6,7 @@ namespace barcd::cli {
 
 std::string RecordName(long record, const std::string* text) {
     std::string name = "record " + std::to_string(record) + ": ";
-    if (text) name += Shown(*text) + ": ";
+    if (text && !text->empty()) name += Shown(*text) + ": ";
     return name;
 }
 

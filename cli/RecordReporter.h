@@ -18,7 +18,8 @@ struct TResult {
     bool ToOutput = false;           // on standard output (a report), not standard error
 };
 
-// "record 3: " and, with a text, "record 3: TEXT: ", the text shown as Shown does.
+// "record 3: " and, with a text that is not empty, "record 3: TEXT: ", the text shown as
+// Shown does.
 std::string RecordName(long record, const std::string* text);
 // A record that failed, on one line: "barcd: record 3: TEXT: why".
 TResult RecordFailure(long record, const std::string* text, const std::string& why);

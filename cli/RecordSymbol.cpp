@@ -17,26 +17,23 @@ TRecordSymbol TRecordSymbols::Draw(const TTypeChoice& type) {
     auto& slot = Controls[type.Name()];
     if (!slot) slot = MakeBarcode(O.Symbol, type, "", &Data.Source(), O.Data.Field);
     TPrintBarcode& bc = *slot;
-    TRecordSymbol s;
-    s.Given = Data.Value(O.Data.Field);
-    s.Check.Problem = CompleteBoundText(bc, type, s.Given);
-    if (!s.Check.Problem.empty()) {
-        s.Text = s.Given;
-        return s;
+    TRecordSymbol r;
+    const std::string given = Data.Value(O.Data.Field);
+    if (const std::string problem = CompleteBoundText(bc, type, given); !problem.empty()) {
+        r.Symbol.Given = r.Symbol.Text = given;
+        r.Decision.Failure = problem;
+        return r;
     }
-    const std::string drawnText = bc.GetText();
-    s.Text = PersonText(type, drawnText);
-    s.Drawing = O.Symbol.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, Dpi);
-    TDrawing& d = s.Drawing;
-    s.Check = Preflight(type, s.Given, drawnText, d);
-    if (s.Check.Problem.empty() && (d.Crop.IsEmpty() || d.ControlOps.empty()))
-        s.Check.Problem = "nothing is drawn";
+    r.Symbol = DrawSymbol(bc, type, given, O.Symbol, Dpi);
+    TDrawing& d = r.Symbol.Drawing;
     d.FillBackground = !O.Look.Transparent;
     AddCaption(d, O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&Data),
                bc.GetBarColor());
-    if (s.Check.Problem.empty() && Format == TOutputFormat::Png)
-        s.Check.Problem = PngSizeProblem(d.Crop);
-    return s;
+    if (Format == TOutputFormat::Png && r.Symbol.Drawn()) r.FileProblem = PngSizeProblem(d.Crop);
+    r.Decision = r.FileProblem.empty()
+                     ? Decide(r.Symbol.Verdict, r.Symbol.Drawn(), O.Symbol.Policy())
+                     : TDecision{r.FileProblem, {}};
+    return r;
 }
 
 void TellIgnoredOptions(const TRecordRunOptions& o, const TRecordPlan& plan, int dpi,

@@ -1,25 +1,24 @@
 #pragma once
 // One record's symbol as batch and check see it: drawn through a control bound to the
 // text's field (one control per type on each thread, so moving the cursor gives each its
-// text, padded as its type wants), with its caption, and judged by Preflight.
+// text, padded as its type wants), with its caption, judged, and what a run does with it.
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "cli/Drawing.h"
 #include "cli/Output.h"
-#include "cli/Preflight.h"
 #include "cli/RecordOptions.h"
 #include "cli/RecordPlan.h"
+#include "cli/SymbolDrawing.h"
 
 namespace barcd::cli {
 
 struct TRecordSymbol {
-    std::string Given;  // the field's value, Latin-1
-    std::string Text;   // the text drawn, as people write it
-    TDrawing Drawing;
-    TPreflight Check;
+    TSymbolDrawing Symbol;
+    std::string FileProblem;  // why its file cannot be made, whatever the verdict
+    // Why the record is not written (empty when it is), and the warnings to say then.
+    TDecision Decision;
 };
 
 class TRecordSymbols {
@@ -29,8 +28,7 @@ public:
     TRecordSymbols(const TRecordRunOptions& options, TBoundData& data, int dpi,
                    std::optional<TOutputFormat> format, std::string caption);
     ~TRecordSymbols();
-    // Draws the record the cursor is on, as type. The reason goes into Check.Problem when
-    // nothing can be drawn.
+    // Draws the record the cursor is on, as type.
     TRecordSymbol Draw(const TTypeChoice& type);
 
 private:

@@ -19,8 +19,8 @@ class TOrderedResults {
 public:
     static constexpr long Window = 4096;
 
-    explicit TOrderedResults(const std::function<void(long, const TResult&)>& emit)
-        : Emit(emit) {}
+    explicit TOrderedResults(std::function<void(long, const TResult&)> emit)
+        : Emit(std::move(emit)) {}
 
     void Put(long record, TResult result) {
         std::lock_guard guard(Lock);
@@ -52,33 +52,37 @@ public:
 private:
     std::mutex Lock;
     std::condition_variable Moved;
-    const std::function<void(long, const TResult&)>& Emit;
+    const std::function<void(long, const TResult&)> Emit;
     std::map<long, TResult> Pending;
     long Next = 1;
 };
 
 struct TShared {
-    explicit TShared(const TWorkerRun& run) : Run(run), Results(run.Emit) {}
+    explicit TShared(const TWorkerRun& run)
+        : Run(run), Results([this](long k, const TResult& r) { Passed(k, r); }) {}
 
     const TWorkerRun& Run;
-    TOrderedResults Results;
     std::atomic<long> StopAt{LONG_MAX};
+    long Failures = 0;  // passed on so far, with the results' lock held
+    TOrderedResults Results;
     std::mutex FatalLock;
     std::exception_ptr Fatal;
 
-    void StopBefore(long k) {
-        long at = StopAt.load();
-        while (k < at && !StopAt.compare_exchange_weak(at, k)) {
+    // In record order. A stop here needs no wake: passing a result on wakes the waiters.
+    void Passed(long k, const TResult& r) {
+        Run.Emit(k, r);
+        if (r.Outcome != TOutcome::Failed || Run.MaxFailures == 0) return;
+        if (++Failures == Run.MaxFailures) {
+            long at = StopAt.load();
+            while (k < at && !StopAt.compare_exchange_weak(at, k)) {
+            }
         }
-        Results.Wake();
     }
     void Work(int w, int threads) {
         const std::unique_ptr<TRecordWorker> worker = Run.MakeWorker();
         for (long k = w + 1; k <= Run.Count; k += threads) {
             if (k > StopAt.load() || !Results.WaitForTurn(k, StopAt)) return;
-            TResult r = worker->Record(k);
-            if (r.Outcome == TOutcome::Failed && Run.StopOnFailure) StopBefore(k);
-            Results.Put(k, std::move(r));
+            Results.Put(k, worker->Record(k));
             if (Run.Step) Run.Step();
         }
     }

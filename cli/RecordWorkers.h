@@ -19,7 +19,9 @@ public:
 struct TWorkerRun {
     long Count = 0;
     int Threads = 1;
-    bool StopOnFailure = false;  // no record after the first that fails is started
+    // No record after the one that makes this many failures, in record order, is started;
+    // 0: the run goes on whatever fails.
+    long MaxFailures = 0;
     // Made on the thread that uses it.
     std::function<std::unique_ptr<TRecordWorker>()> MakeWorker;
     // In record order, one call at a time; after a stop, what was done is passed on in

@@ -9,6 +9,7 @@
 #include "cli/LookOptions.h"
 #include "cli/Output.h"
 #include "cli/Preflight.h"
+#include "cli/SymbolDrawing.h"
 #include "cli/SymbolOptions.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
@@ -18,17 +19,12 @@ namespace barcd::cli {
 
 namespace {
 
-TDrawing Draw(TPrintBarcode& bc, const TSymbolOptions& o, int dpi) {
-    return o.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, dpi);
-}
-
 struct TRenderRun {
     TSymbolOptions Symbol;
     TDataOptions Data;
     TLookOptions Look;
     std::string Output;
     std::string Format;
-    bool Strict = false;
     bool Verbose = false;
 
     int Render() {
@@ -46,33 +42,14 @@ struct TRenderRun {
 
         std::vector<std::string> warnings =
             IgnoredOptionWarnings(Symbol, prepared.Type, bc, Symbol.OwnCanvas ? Symbol.ScreenDpi : dpi);
-        if (!prepared.HostProblem.empty()) throw EFailed("no symbol drawn: " + prepared.HostProblem);
-        TDrawing d = Draw(bc, Symbol, dpi);
-        const TPreflight check = Preflight(prepared.Type, prepared.Given, bc.GetText(), d);
+        if (!prepared.HostProblem.empty())
+            throw EFailed(Shown(prepared.Given) + ": " + prepared.HostProblem);
+        TSymbolDrawing symbol = DrawSymbol(bc, prepared.Type, prepared.Given, Symbol, dpi);
+        TDrawing& d = symbol.Drawing;
         if (Verbose && !d.Report.EncodedText.empty())
             std::cerr << "barcd: encoded: " << Shown(d.Report.EncodedText) << "\n";
-        // On its own canvas the control may show the does-not-fit mark, which is what a
-        // form shows; a control that drew nothing at all has nothing to show.
-        const bool showsMark = Symbol.OwnCanvas && !d.ControlOps.empty() && !d.Report.Drawn();
-        if (d.Crop.IsEmpty() || d.ControlOps.empty() || (!d.Report.Drawn() && !showsMark)) {
-            std::string why = check.Problem.empty() ? "nothing was drawn" : check.Problem;
-            if (d.Report.Problem == TDrawProblem::DoesNotFit)
-                why += " (give it more room with --width)";
-            throw EFailed("no symbol drawn: " + why);
-        }
-        warnings.insert(warnings.end(), check.Warnings.begin(), check.Warnings.end());
-        if (showsMark) {
-            const std::string mark = "the control shows the does-not-fit mark: " + check.Problem;
-            if (Strict) warnings.push_back(mark);
-            else std::cerr << "barcd: " << mark << "\n";
-        }
-        if (Strict && !warnings.empty()) {
-            // Each warning is an error: all are said, the last as the failure.
-            for (std::size_t i = 0; i + 1 < warnings.size(); ++i)
-                std::cerr << "barcd: --strict: " << warnings[i] << "\n";
-            throw EFailed("--strict: " + warnings.back());
-        }
-        for (const auto& w : warnings) std::cerr << "barcd: warning: " << w << "\n";
+        for (const auto& w : WarningsToWrite(symbol, std::move(warnings), Symbol))
+            std::cerr << "barcd: warning: " << w << "\n";
 
         d.FillBackground = !Look.Transparent;
         AddCaption(d, caption, bc.GetBarColor());
@@ -84,8 +61,11 @@ struct TRenderRun {
         Symbol.Resolve();
         Screen.SetPixelsPerInch(Symbol.ScreenDpi);
         TPreparedBarcode prepared = PrepareBarcode(Symbol, Data);
-        TDrawing d = Draw(*prepared.Control, Symbol, Symbol.Dpi);
-        std::cout << ExplainJson(*prepared.Control, d) << "\n";
+        TSymbolDrawing symbol =
+            DrawSymbol(*prepared.Control, prepared.Type, prepared.Given, Symbol, Symbol.Dpi);
+        if (!prepared.HostProblem.empty())
+            symbol.Verdict = {TVerdictCode::Length, prepared.HostProblem, {}};
+        std::cout << ExplainJson(*prepared.Control, symbol.Drawing, symbol.Verdict) << "\n";
         return ExitDone;
     }
 };
@@ -110,8 +90,7 @@ TCommand AddRenderCommand(CLI::App& app) {
     c->add_option("--format", run->Format, "png, svg or pdf, whatever the file's name")
         ->check(CLI::IsMember({"png", "svg", "pdf"}, CLI::ignore_case));
     run->Look.AddTo(*c);
-    c->add_flag("--strict", run->Strict,
-                "Every warning is an error: exit 1 and write no file");
+    run->Symbol.AddVerdictTo(*c, "barcd exits 1 and writes no file");
     c->add_flag("-v,--verbose", run->Verbose,
                 "Also print the text as encoded (check digits and padding included)");
     c->footer(

@@ -9,6 +9,7 @@
 #include "Barqr4/QRBarcode.h"
 #include "cli/Command.h"
 #include "cli/Numbers.h"
+#include "cli/Preflight.h"
 #include "cli/Progress.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
@@ -24,6 +25,12 @@ constexpr std::size_t MaxWarningsShown = 10;
 
 bool EndsWith(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The text an element was given: its field's value, or its own text.
+std::string GivenText(const TQRBarcode& bc) {
+    const TField* field = bc.GetBoundField();
+    return field ? field->GetAsString() : bc.GetText();
 }
 
 // What the symbols of a run could not draw, said once the run is over; with --strict the
@@ -48,9 +55,20 @@ struct TSymbolWarnings {
                                  ", record " + std::to_string(report.GetRecordNumber()) + ", ";
         const std::string where =
             when + (bc.GetName().empty() ? "a TQRBarcode" : bc.GetName()) + ": ";
+        const TVerdict verdict = Judge(TTypeChoice(bc.GetBarCodeType()), GivenText(bc),
+                                       bc.GetText(), r, 0);
         if (r.Problem == TDrawProblem::Clipped) Add(where + r.ProblemText);
-        else if (!r.Drawn()) Add(where + "nothing drawn: " + r.ProblemText);
+        else if (!verdict.Drawable())
+            Add(where + (r.Drawn() ? "" : "nothing drawn: ") + verdict.Why);
+        for (const auto& w : verdict.Warnings)
+            if (std::none_of(r.Warnings.begin(), r.Warnings.end(),
+                             [&](const auto& c) { return c.Text == w; }))
+                Add(where + w);
         for (const auto& w : r.Warnings) {
+            // The verdict said these.
+            if (w.Kind == TDrawWarning::OutsideCharacterSet ||
+                w.Kind == TDrawWarning::StartStopCharacter)
+                continue;
             if (w.Kind == TDrawWarning::FieldNotFound) {
                 if (std::find(Unbound.begin(), Unbound.end(), &bc) != Unbound.end()) continue;
                 Unbound.push_back(&bc);

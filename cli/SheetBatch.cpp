@@ -65,7 +65,7 @@ void WarnAboutSheetOptions(const TRecordRunOptions& o) {
                         "fits the symbol into the label's width");
     if (!o.JobsText.empty())
         lines.push_back("--jobs is ignored: label sheets are printed by one report run");
-    TellOptionWarnings(lines, o.Strict);
+    TellOptionWarnings(lines, o.Symbol.Strict);
 }
 
 // The report reads every record in turn; one it cannot read would stop it part way.
@@ -84,20 +84,15 @@ void RefuseUnreadable(const TRecordPlan& plan) {
 }
 
 // A label as batch reports a record: why it failed, or the warnings of one printed.
-TResult Judge(const TLabelDrawn& label, bool strict) {
+TResult Judge(const TLabelDrawn& label, TVerdictPolicy policy) {
     const long k = label.Record;
     if (!label.Problem.empty())
         return RecordFailure(k, label.Given.empty() ? nullptr : &label.Given, label.Problem);
-    TDrawing d;
-    d.Report = label.Report;
-    d.AreaWidth = label.AreaWidth;
-    d.PixelsPerInch = label.PixelsPerInch;
-    const TPreflight check = Preflight(label.Type, label.Given, label.Text, d);
-    const std::string text = PersonText(label.Type, label.Text);
-    if (!check.Problem.empty()) return RecordFailure(k, &text, check.Problem);
-    if (strict && !check.Warnings.empty())
-        return RecordFailure(k, &text, "--strict: " + check.Reasons());
-    return RecordWritten(k, text, check.Warnings);
+    const TVerdict verdict =
+        Judge(label.Type, label.Given, label.Text, label.Report, label.AreaWidth);
+    const TDecision decision = Decide(verdict, label.Report.Drawn(), policy);
+    if (!decision.Failure.empty()) return RecordFailure(k, &label.Given, decision.Failure);
+    return RecordWritten(k, label.Given, decision.Warnings);
 }
 
 TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TRecordPlan& plan,
@@ -121,17 +116,21 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
         *why = plan.Error(k);
         return plan.Type(k);
     };
-    job.Printed = [&o, &reporter](const TLabelDrawn& label) {
-        const TResult r = Judge(label, o.Strict);
+    job.Refuses = [policy = o.Symbol.Policy()](const TLabelDrawn& label) {
+        return Decide(JudgeText(label.Type, label.Given, label.Text), true, policy).Failure;
+    };
+    job.Printed = [&o, &reporter, max = o.MaxFailures()](const TLabelDrawn& label) {
+        const TResult r = Judge(label, o.Symbol.Policy());
         reporter.Report(r);
         reporter.Step();
-        if (r.Outcome == TOutcome::Failed && o.StopOnError)
-            throw EFailed("--stop-on-error: record " + std::to_string(label.Record) +
-                          " failed: no label sheet was written");
+        if (max > 0 && reporter.Count(TOutcome::Failed) == max)
+            throw EFailed((o.StopOnError ? "--stop-on-error: record "
+                                         : "--max-failures " + o.MaxFailuresText + ": record ") +
+                          std::to_string(label.Record) + " failed: no label sheet was written");
     };
     job.BeforeWrite = [&o, &reporter] {
         const long failed = reporter.Count(TOutcome::Failed);
-        if (o.Strict && failed > 0)
+        if (o.Symbol.Strict && failed > 0)
             throw EFailed("--strict: " + Records(failed) + " failed: no label sheet was written");
     };
     return job;

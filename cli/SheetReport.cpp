@@ -101,26 +101,39 @@ public:
         : TQRBarcode(owner), Job(job), Data(data), Boxes(boxes) {}
 
     void Print(long double OffsetX, long double OffsetY) override {
-        TQuickRep* report = ParentReport();
         TLabelDrawn label;
-        label.Record = report->GetRecordNumber();
+        label.Record = ParentReport()->GetRecordNumber();
         label.Type = Job.TypeOf(label.Record, &label.Problem);
-        if (!label.Problem.empty()) return Job.Printed(label);
+        std::string unbound;
+        if (label.Problem.empty()) unbound = TextOf(label);
+        if (label.Problem.empty() && Job.Refuses) label.Problem = Job.Refuses(label);
+        if (label.Problem.empty()) {
+            PlaceFor(label.Type, label.Given, OffsetX);
+            DrawLabel(label, unbound, OffsetX, OffsetY);
+        }
+        Job.Printed(label);
+    }
+
+private:
+    // The field's value and the text the component draws from it. A type with a prefix
+    // (drawn as another type with a leading digit) may need another text than the binding
+    // gives: that text is given back, to draw unbound for once; else nothing.
+    std::string TextOf(TLabelDrawn& label) {
         TField* field = GetBoundField();
         label.Given = field ? field->GetAsString() : GetText();
         SetBarCodeType(label.Type.Type());
-        PlaceFor(label.Type, label.Given, OffsetX);
-
-        // A type with a prefix (drawn as another type with a leading digit) may need another
-        // text than the binding gives; it is drawn unbound for once.
         const auto text = BoundComponentText(label.Type, label.Given);
         if (!text) {
             label.Problem = LengthProblem(label.Type, KeptText(label.Given).size());
-            return Job.Printed(label);
+            return {};
         }
-        const std::string unbound =
-            *text == PaddedText(Traits(label.Type.Type()), KeptText(label.Given)) ? "" : *text;
-        TQRPrinter& P = report->GetQRPrinter();
+        label.Text = *text;
+        return *text == PaddedText(Traits(label.Type.Type()), KeptText(label.Given)) ? "" : *text;
+    }
+
+    void DrawLabel(TLabelDrawn& label, const std::string& unbound, long double OffsetX,
+                   long double OffsetY) {
+        TQRPrinter& P = ParentReport()->GetQRPrinter();
         const TQRPrintableSize& size = *GetSize();
         label.AreaWidth = P.XPos(size.GetLeft() + OffsetX + size.GetWidth()) -
                           P.XPos(size.GetLeft() + OffsetX);
@@ -155,10 +168,8 @@ public:
         }
         label.Text = GetText();
         label.Report = GetPrintReport();
-        Job.Printed(label);
     }
 
-private:
     // The symbol's box across the label, centred: all its width, but an EAN or UPC symbol
     // no wider than 150 % of its nominal size, and a symbol of widths from pairs in the box
     // that draws it widest.

@@ -37,6 +37,9 @@ struct TSheetJob {
     bool ClearZone = true;
     // The type of a record (from 1), or why it is not drawn (in why).
     std::function<TTypeChoice(long record, std::string* why)> TypeOf;
+    // Before a label is drawn, its type, field value and text known: why it is left empty
+    // instead, or nothing. May be none.
+    std::function<std::string(const TLabelDrawn&)> Refuses;
     // After each label, in record order. May throw: the run stops and writes nothing.
     std::function<void(const TLabelDrawn&)> Printed;
     // After the last label, before the file is written. May throw to write nothing.

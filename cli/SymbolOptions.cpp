@@ -79,6 +79,16 @@ void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
                "resolution; it may resize itself or show the does-not-fit mark)");
 }
 
+void TSymbolOptions::AddVerdictTo(CLI::App& c, const std::string& what) {
+    auto* lenient = c.add_flag(
+        "--lenient", Lenient,
+        "Draw a text that the symbol cannot carry as given (a wrong check digit, a character "
+        "outside the symbology, a text cut short, another length) anyway, as a warning; "
+        "by default it is an error and " + what);
+    c.add_flag("--strict", Strict, "Every warning is an error too, and " + what)
+        ->excludes(lenient);
+}
+
 void TSymbolOptions::Resolve(bool typeNeeded) {
     // "--dpi ''" is given, and refused below.
     DpiGiven = DpiOpt ? DpiOpt->count() > 0 : !DpiText.empty();

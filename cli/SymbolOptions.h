@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Barcd4/PrintBarcode.h"
+#include "cli/Preflight.h"
 #include "cli/TypeNames.h"
 
 namespace barcd::cli {
@@ -30,6 +31,9 @@ struct TSymbolOptions {
     std::string BarColor = "#000000";
     std::string Color = "#ffffff";
     bool OwnCanvas = false;
+    // What a symbol that fails its verdict comes to (AddVerdictTo).
+    bool Lenient = false;
+    bool Strict = false;
 
     // After Resolve: the numbers, or none where the option was not given.
     std::optional<TTypeChoice> TypeChoice;
@@ -52,6 +56,10 @@ struct TSymbolOptions {
 
     // withText adds --text and --gs1 (commands that draw one symbol).
     void AddTo(CLI::App& command, bool withText = true);
+    // --lenient and --strict, for commands that write what they draw; what fails is said in
+    // the words of `what` ("writes no file").
+    void AddVerdictTo(CLI::App& command, const std::string& what);
+    TVerdictPolicy Policy() const { return {Lenient, Strict}; }
     // Reads the numbers and the type; EUsage names the option of a value that is not a
     // number in range. A type is needed unless --gs1 gives one (EAN128).
     void Resolve(bool typeNeeded = true);

@@ -127,6 +127,20 @@ constexpr bool IsPostNetType(TBarCodeType t) { return Traits(t).Family == TTypeF
 constexpr bool IsFimType(TBarCodeType t) { return Traits(t).Family == TTypeFamily::Fim; }
 constexpr bool HasMagnification(TBarCodeType t) { return Traits(t).Magnified(); }
 
+// The characters of Code 39 besides its start/stop character "*".
+inline constexpr std::string_view Code39Characters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+
+constexpr bool InCharacterSet(TCharacterSet set, char c) {
+    const auto code = static_cast<unsigned char>(c);
+    switch (set) {
+        case TCharacterSet::None: return true;
+        case TCharacterSet::Digits: return c >= '0' && c <= '9';
+        case TCharacterSet::Code39: return Code39Characters.find(c) != std::string_view::npos;
+        case TCharacterSet::Ascii: return code < 128;
+    }
+    return false;
+}
+
 // Both components keep their Text to this many characters, up to a NUL character.
 inline constexpr std::size_t MaxTextLength = 280;
 

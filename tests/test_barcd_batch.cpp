@@ -230,20 +230,31 @@ TEST_F(BarcdBatchTest, ARecordThatCannotBeDrawnIsReportedAndTheBatchGoesOn) {
     EXPECT_NE(r.Err.find("5 records: 1 written, 1 failed, 3 not started"), std::string::npos) << r.Err;
     EXPECT_EQ(FilesIn(out).size(), 1u);
 
-    // --strict: a text drawn other than it says writes no file either.
+    // Two failures at most: the run stops at the second.
+    fs::remove_all(out);
+    r = RunBarcd(args + " --max-failures 2");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("5 records: 2 written, 2 failed, 1 not started (--max-failures 2)"),
+              std::string::npos) << r.Err;
+    EXPECT_EQ(FilesIn(out).size(), 2u);
+    EXPECT_EQ(RunBarcd(args + " --max-failures 0").ExitCode, 2);
+
+    // A text drawn other than it says writes no file either, unless --lenient draws it.
     fs::remove_all(out);
     const std::string ean = WriteFile(Dir, "ean.csv", "code\n4006381333931\n4006381333932\n");
-    r = RunBarcd("batch --csv " + ShellQuote(ean) + " --field code --type EAN13 --out-dir " +
-                 ShellQuote(out) + " --strict");
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("barcd: record 2: 4006381333932: --strict: check digit 2 does not match "
-                         "the computed 1"), std::string::npos) << r.Err;
-    EXPECT_EQ(FilesIn(out).size(), 1u);
-    r = RunBarcd("batch --csv " + ShellQuote(ean) + " --field code --type EAN13 --out-dir " +
-                 ShellQuote(out) + " -q");
+    const std::string eans = "batch --csv " + ShellQuote(ean) + " --field code --type EAN13 " +
+                             "--out-dir " + ShellQuote(out) + " -q";
+    for (const std::string mode : {"", " --strict"}) {
+        r = RunBarcd(eans + mode);
+        EXPECT_EQ(r.ExitCode, 1) << mode;
+        EXPECT_EQ(r.Err, "barcd: record 2: 4006381333932: EAN-13 check digit is 1, the text "
+                         "gives 2\n") << mode;
+        EXPECT_EQ(FilesIn(out).size(), 1u) << mode;
+    }
+    r = RunBarcd(eans + " --lenient");
     EXPECT_EQ(r.ExitCode, 0);
-    EXPECT_EQ(r.Err, "barcd: record 2: 4006381333932: warning: check digit 2 does not match the "
-                     "computed 1\n");
+    EXPECT_EQ(r.Err, "barcd: record 2: 4006381333932: warning: EAN-13 check digit is 1, the text "
+                     "gives 2\n");
     EXPECT_EQ(FilesIn(out).size(), 2u);
 }
 

@@ -2,7 +2,9 @@
 // a summary, and nothing written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <sstream>
 
 #include "tests/support/DataFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -40,24 +42,24 @@ TEST(BarcdCheckTest, GoodAndBadRecordsOfACsvFile) {
                       " --field code --type-field type --width 300 --dpi 300");
     EXPECT_EQ(r.ExitCode, 1) << r.Err;
     EXPECT_EQ(r.Out,
-              "3: 4006381333932: check digit 2 does not match the computed 1\n"
+              "3: 4006381333932: EAN-13 check digit is 1, the text gives 2\n"
               "4: 12345: EAN needs 7, 8, 12 or 13 digits, not 5\n"
-              "6: code 39: character 1 is not in the Code 39 set and is drawn as nine narrow "
-              "elements\n"
+              "6: code 39: character 1 (\"c\") is not in Code 39, which has no lower case "
+              "letters\n"
               "7: AB\xC3\x87: character 3 (code 199) cannot be encoded in Code 128\n"
-              "8: (01)09501101530003: character 1 starts an application identifier in "
+              "8: (01)09501101530003: warning: character 1 starts an application identifier in "
               "brackets: brackets are encoded as data (give the identifiers without them, or "
               "--gs1)\n"
-              "9: 1234567890127: check digit 7 does not match the computed 8 (a 13-digit ITF-14 "
-              "text is taken as ending in its check digit)\n"
-              "10: 12-34: character 3 (\"-\") is not a digit: drawn as five half bars\n"
+              "9: 1234567890127: ITF-14 check digit is 8, the text gives 7 (a 13-digit ITF-14 "
+              "text ends in its check digit)\n"
+              "10: 12-34: character 3 (\"-\") is not a digit: POSTNET ZIP carries digits only\n"
               "11: ?: field \"type\": \"Code93\" is not a type (see barcd types)\n"
               "12: ?: " + csv + ": record 12 (line 13), field \"code\": character 2 (U+0141) is "
               "not in Latin-1\n"
-              "14: 036000291453: check digit 3 does not match the computed 2\n"
+              "14: 036000291453: UPC-A check digit is 2, the text gives 3\n"
               "15: " + Long + ": does not fit 937 pixels at 300 dpi: it needs 1084\n"
               "17: 1036000291452: UPC-A needs 11 or 12 digits (or 13 beginning with 0), not 13\n"
-              "18 records: 6 can be drawn, 12 cannot\n");
+              "18 records: 7 can be drawn, 11 cannot\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 1)
         << "nothing but the CSV file";
 }
@@ -86,6 +88,54 @@ TEST(BarcdCheckTest, CleanRecordsExitZeroAndNamesAreCheckedAsBatchMakesThem) {
     EXPECT_NE(r.Out.find("1: WWW"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("pixels is too large: an image holds at most 32767 pixels each way"),
               std::string::npos) << r.Out;
+}
+
+// The records a check names as failing are the ones a batch over the same data skips,
+// whatever makes them fail, and the others are the files it writes.
+TEST(BarcdCheckTest, CheckAndBatchNameTheSameRecords) {
+    const std::string dir = TempDir("barcd-check-batch");
+    const std::string mixed = WriteFile(dir, "mixed.csv",
+                                        "code,type\n"
+                                        "400638133393,EAN13\n"      // 1 good
+                                        "4006381333932,EAN13\n"     // 2 wrong check digit
+                                        "CODE 39,Code39\n"          // 3 good
+                                        "code 39,Code39\n"          // 4 lower case
+                                        "12A45,Interleaved2Of5\n"   // 5 a letter
+                                        "1234567890123456,ITF14\n"  // 6 too long for ITF-14
+                                        "12345678901234,EAN13\n"    // 7 too long for EAN-13
+                                        ",EAN13\n" +                // 8 empty
+                                            std::string(300, 'X') + ",Code128\n"  // 9 cut
+                                        "96385074,EAN8\n");         // 10 good
+    const std::string data =
+        " --csv " + ShellQuote(mixed) + " --field code --type-field type --width 600";
+    auto check = RunBarcd("check" + data + " -q");
+    EXPECT_EQ(check.ExitCode, 1) << check.Err;
+    std::vector<std::string> checked;
+    std::istringstream lines(check.Out);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find(": ") != std::string::npos && std::isdigit(line[0]) &&
+            line.find(" records: ") == std::string::npos)
+            checked.push_back(line.substr(0, line.find(':')));
+    EXPECT_EQ(checked, (std::vector<std::string>{"2", "4", "5", "6", "7", "8", "9"})) << check.Out;
+    EXPECT_NE(check.Out.find("10 records: 3 can be drawn, 7 cannot"), std::string::npos);
+
+    auto batch = RunBarcd("batch" + data + " --out-dir " + ShellQuote(dir + "/out"));
+    EXPECT_EQ(batch.ExitCode, 1);
+    std::vector<std::string> failed;
+    std::istringstream errors(batch.Err);
+    for (std::string line; std::getline(errors, line);)
+        if (line.rfind("barcd: record ", 0) == 0)
+            failed.push_back(line.substr(14, line.find(':', 14) - 14));
+    EXPECT_EQ(failed, checked) << batch.Err;
+    std::vector<std::string> written;
+    for (const auto& e : fs::directory_iterator(dir + "/out"))
+        written.push_back(e.path().stem().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"1", "10", "3"}));
+    EXPECT_NE(check.Out.find("\n8: \"\": the text is empty\n"), std::string::npos) << check.Out;
+    EXPECT_NE(batch.Err.find("\nbarcd: record 8: the text is empty\n"), std::string::npos)
+        << batch.Err;
+    EXPECT_NE(batch.Err.find("10 records: 3 written, 7 failed"), std::string::npos) << batch.Err;
 }
 
 }  // namespace

@@ -154,13 +154,21 @@ TEST(BarcdRenderTest, WideSymbolsComeOutWhole) {
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
 }
 
-TEST(BarcdRenderTest, WarnsWhenTheTextWillNotReadBack) {
+TEST(BarcdRenderTest, ATextThatWillNotReadBackIsAnErrorUnlessLenient) {
     const std::string dir = TempDir("cli-warn");
     for (const std::string text : {"ab", "A*B"}) {
         auto r = RunBarcd("render --type Code39 --text " + ShellQuote(text) +
                           " --width 300 -o " + dir + "/w.png");
+        EXPECT_EQ(r.ExitCode, 1) << text;
+        EXPECT_EQ(r.Err.rfind("barcd: " + text + ": character ", 0), 0u) << r.Err;
+        EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+        EXPECT_FALSE(fs::exists(dir + "/w.png"));
+        r = RunBarcd("render --lenient --type Code39 --text " + ShellQuote(text) +
+                     " --width 300 -o " + dir + "/w.png");
         EXPECT_EQ(r.ExitCode, 0) << text;
-        EXPECT_NE(r.Err.find("warning: character"), std::string::npos) << r.Err;
+        EXPECT_NE(r.Err.find("warning: " + text + ": character"), std::string::npos) << r.Err;
+        EXPECT_TRUE(fs::exists(dir + "/w.png"));
+        fs::remove(dir + "/w.png");
     }
 }
 
@@ -175,8 +183,15 @@ TEST(BarcdRenderTest, OwnCanvasWithNothingDrawnWritesNoFile) {
 
 TEST(BarcdRenderTest, OwnCanvasWritesWhatTheFormShows) {
     const std::string dir = TempDir("cli-own");
-    auto r = RunBarcd("render --type Code39 --text 12345 --width 100 --height 30 --own-canvas -o " +
-                      dir + "/mark.png");
+    const std::string args = "render --type Code39 --text 12345 --width 100 --height 30 "
+                             "--own-canvas -o " + dir + "/mark.png";
+    auto r = RunBarcd(args);
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_NE(r.Err.find("barcd: 12345: does not fit 100 pixels at 96 dpi"), std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(fs::exists(dir + "/mark.png"));
+    // What the form shows, mark and all, is written when asked for.
+    r = RunBarcd(args + " --lenient");
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_NE(r.Err.find("does-not-fit mark"), std::string::npos);
     TPngHeader h = ReadPngHeader(dir + "/mark.png");

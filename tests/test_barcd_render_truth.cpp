@@ -76,54 +76,84 @@ const TRgb Cream{0xff, 0xee, 0x88};
 const TRgb Black{0, 0, 0};
 const TRgb White{255, 255, 255};
 
-// Every text that the components draw other than it says, with the warning that says so.
+// Every text that the components draw other than it says: an error on one line naming the
+// text, unless --lenient draws it with that line as a warning.
 struct TLossy {
     std::string Args;
-    std::string Warning;
+    std::string Text;  // as the line names it
+    std::string Why;
 };
 
 const TLossy LossyTexts[] = {
-    {"--type EAN13 --text 4006381333932", "check digit 2 does not match the computed 1"},
-    {"--type EAN8 --text 96385075", "check digit 5 does not match the computed 4"},
-    {"--type UPCA --text 036000291453", "check digit 3 does not match the computed 2"},
-    {"--type ITF14 --text 1234567890127 --width 400 --height 100",
-     "check digit 7 does not match the computed 8 (a 13-digit ITF-14 text is taken as ending in "
-     "its check digit)"},
-    {"--type ITF14 --text 01234567890127 --width 400 --height 100",
-     "check digit 7 does not match the computed 8"},
-    {"--type Code128 --text " + std::string(300, 'x'),
-     "the text has 300 characters: only the first 280 are drawn"},
-    {"--type Code39 --text ab --width 300", "character 1 is not in the Code 39 set"},
-    {"--type Code39 --text 'A*B' --width 300", "character 2 is \"*\""},
-    {"--type Interleaved2Of5 --text 12A4 --width 300", "character 3 (\"A\") is not a digit: drawn as "
-                                                       "five narrow elements"},
-    {"--type EAN13 --text 40063813339A", "character 12 (\"A\") is not a digit: drawn as seven "
-                                         "light modules"},
-    {"--type PostnetZip --text 12-34", "character 3 (\"-\") is not a digit: drawn as five half bars"},
-    {"--type PostnetZip --text 123456789", "PostnetZip needs 5 digits, not 9: drawn without a "
-                                           "check digit"},
-    {"--type EAN128 --text '(01)09501101530003'",
-     "character 1 starts an application identifier in brackets: brackets are encoded as data"},
-    {"--type EAN128 --text ''", "the text is empty: the symbol carries no data"},
+    {"--type EAN13 --text 4006381333932", "4006381333932",
+     "EAN-13 check digit is 1, the text gives 2"},
+    {"--type EAN8 --text 96385075", "96385075", "EAN-8 check digit is 4, the text gives 5"},
+    {"--type UPCA --text 036000291453", "036000291453",
+     "UPC-A check digit is 2, the text gives 3"},
+    {"--type ITF14 --text 1234567890127 --width 400 --height 100", "1234567890127",
+     "ITF-14 check digit is 8, the text gives 7 (a 13-digit ITF-14 text ends in its check digit)"},
+    {"--type Code128 --text " + std::string(300, 'x'), std::string(300, 'x'),
+     "the text has 300 characters: only the first 280 would be drawn"},
+    {"--type Code39 --text abc --width 300", "abc",
+     "character 1 (\"a\") is not in Code 39, which has no lower case letters"},
+    {"--type Code39 --text 'A*B' --width 300", "A*B",
+     "character 2 (\"*\") is Code 39's start and stop character"},
+    {"--type Interleaved2Of5 --text 12A4 --width 300", "12A4",
+     "character 3 (\"A\") is not a digit: Interleaved 2 of 5 carries digits only"},
+    {"--type EAN13 --text 4006381", "4006381",
+     "7 digits make an EAN-8, not the EAN-13 asked for (--type EAN8 draws it)"},
+    {"--type PostnetZip --text 123456789", "123456789", "POSTNET ZIP needs 5 digits, not 9"},
 };
 
-TEST(BarcdRenderTruthTest, LossyTextsAreWarnedAboutAndStrictRefusesThem) {
+TEST(BarcdRenderTruthTest, LossyTextsAreErrorsAndLenientDrawsThemWithAWarning) {
     const std::string dir = TempDir("truth-lossy");
     for (const auto& c : LossyTexts) {
         const std::string png = dir + "/w.png";
-        auto r = RunBarcd("render " + c.Args + " -o " + png);
+        for (const std::string mode : {"", " --strict"}) {
+            auto r = RunBarcd("render " + c.Args + mode + " -o " + png);
+            EXPECT_EQ(r.ExitCode, 1) << c.Args << mode << "\n" << r.Err;
+            EXPECT_EQ(r.Err, "barcd: " + c.Text + ": " + c.Why + "\n") << c.Args << mode;
+            EXPECT_TRUE(fs::is_empty(dir)) << c.Args << mode;
+        }
+        auto r = RunBarcd("render " + c.Args + " --lenient -o " + png);
         EXPECT_EQ(r.ExitCode, 0) << c.Args << "\n" << r.Err;
-        EXPECT_NE(r.Err.find("barcd: warning: " + c.Warning), std::string::npos)
+        EXPECT_NE(r.Err.find("barcd: warning: " + c.Text + ": " + c.Why), std::string::npos)
             << c.Args << "\n" << r.Err;
         EXPECT_TRUE(fs::exists(png)) << c.Args;
         fs::remove(png);
-
-        r = RunBarcd("render " + c.Args + " --strict -o " + png);
-        EXPECT_EQ(r.ExitCode, 1) << c.Args << "\n" << r.Err;
-        EXPECT_NE(r.Err.find("barcd: --strict: " + c.Warning), std::string::npos)
-            << c.Args << "\n" << r.Err;
-        EXPECT_TRUE(fs::is_empty(dir)) << c.Args;
     }
+    // An empty Code 128 is drawn when asked for; an empty Code 39 draws nothing at all.
+    auto r = RunBarcd("render --type EAN128 --text '' -o " + dir + "/e.png");
+    EXPECT_EQ(r.Err, "barcd: the text is empty\n");
+    r = RunBarcd("render --type EAN128 --text '' --lenient -o " + dir + "/e.png");
+    EXPECT_EQ(r.Err, "barcd: warning: the text is empty\n");
+    EXPECT_EQ(r.ExitCode, 0);
+    fs::remove(dir + "/e.png");
+    r = RunBarcd("render --type Code39 --text '' --lenient -o " + dir + "/e.png");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "barcd: the text is empty\n");
+    EXPECT_EQ(RunBarcd("render --type Code39 --text 1 --lenient --strict -o " + dir + "/e.png")
+                  .ExitCode, 2);
+    EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST(BarcdRenderTruthTest, WarningsAreWrittenAndStrictRefusesThem) {
+    const std::string dir = TempDir("truth-warned");
+    const std::string args = "render --type EAN128 --text '(01)09501101530003' -o " + dir + "/w.png";
+    auto r = RunBarcd(args);
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Err.find("barcd: warning: (01)09501101530003: character 1 starts an application "
+                         "identifier in brackets"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_TRUE(fs::exists(dir + "/w.png"));
+    fs::remove(dir + "/w.png");
+    r = RunBarcd(args + " --strict");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("barcd: --strict: (01)09501101530003: character 1 starts"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_TRUE(fs::is_empty(dir));
 }
 
 TEST(BarcdRenderTruthTest, TextsDrawnAsTheySayGiveNoWarning) {
@@ -146,7 +176,11 @@ TEST(BarcdRenderTruthTest, TextsDrawnAsTheySayGiveNoWarning) {
 
 TEST(BarcdRenderTruthTest, OptionsTheTypeIgnoresAreNamedWithTheValueUsed) {
     const std::string dir = TempDir("truth-options");
-    const TLossy cases[] = {
+    struct TCase {
+        std::string Args;
+        std::string Warning;
+    };
+    const TCase cases[] = {
         {"--type Code128 --text ABC --width-in 2 --magnification 0.5",
          "--width-in is ignored: Code128 takes its size from --dpi 96 and --magnification 0.5"},
         {"--type EAN13 --text 400638133393 --width 500 --dpi 300",
@@ -262,7 +296,7 @@ TEST(BarcdRenderTruthTest, UpcAIsAnEan13WithALeadingZero) {
     }
     auto r = RunBarcd("render --type upc-a --text 12345 -o " + dir + "/x.png");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, "barcd: no symbol drawn: UPC-A needs 11 or 12 digits (or 13 beginning "
+    EXPECT_EQ(r.Err, "barcd: 12345: UPC-A needs 11 or 12 digits (or 13 beginning "
                      "with 0), not 5\n");
     EXPECT_FALSE(fs::exists(dir + "/x.png"));
 }
@@ -375,7 +409,7 @@ TEST(BarcdRenderTruthTest, AliasesInAnyCaseDrawWhatTheirTypeDraws) {
         const char* Text;
     };
     const TCase cases[] = {
-        {"itf", "ITF14", "1540014128876"},       {"I2OF5", "Interleaved2Of5", "123456"},
+        {"itf", "ITF14", "1540014128875"},       {"I2OF5", "Interleaved2Of5", "123456"},
         {"itf25", "Interleaved2Of5", "123456"},  {"gs1-128", "EAN128", "0109501101530003"},
         {"Gs1128", "EAN128", "0109501101530003"}, {"upc", "UPCA", "03600029145"},
         {"Upc-A", "UPCA", "03600029145"},        {"ean-13", "EAN13", "400638133393"},

@@ -474,33 +474,39 @@ TEST_F(BarcdSheetRunTest, ARecordThatCannotBeDrawnLeavesItsLabelEmptyAndIsReport
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err,
               "barcd: record 2: 12345678901234: EAN-13 needs 12 or 13 digits, not 14\n"
-              "barcd: record 4: 4006381333932: warning: check digit 2 does not match the computed 1\n"
+              "barcd: record 4: 4006381333932: EAN-13 check digit is 1, the text gives 2\n"
               "barcd: record 5: field \"type\": \"EAN14\" is not a type (see barcd types)\n"
               "barcd: record 8: 12345678901234: UPC-A needs 11 or 12 digits (or 13 beginning with "
               "0), not 14\n" +
-                  pdf + ": 1 page of a4-3x8, 8 records: 5 printed, 3 failed" +
+                  pdf + ": 1 page of a4-3x8, 8 records: 4 printed, 4 failed" +
                   r.Err.substr(r.Err.rfind(" in ")));
     ASSERT_EQ(Pages(pdf), 1);
     const std::string dir = Dir + "/labels";
     fs::create_directories(dir);
     auto labels = CutLabels(pdf, Presets[0].G, 1, 600, dir);
     labels.resize(9);
-    // Records 2, 5 and 8 have no symbol; record 4 has one, printed as its text says, with
-    // a check digit no reader takes.
-    for (int i : {1, 4, 7}) EXPECT_EQ(DarkSpanAt(labels[i], 0.3).first, -1) << labels[i];
-    EXPECT_GT(DarkSpanAt(labels[3], 0.3).second - DarkSpanAt(labels[3], 0.3).first, 500);
+    // Records 2, 4, 5 and 8 have no symbol.
+    for (int i : {1, 3, 4, 7}) EXPECT_EQ(DarkSpanAt(labels[i], 0.3).first, -1) << labels[i];
     EXPECT_EQ(ReadLabels(labels),
               (std::vector<std::string>{"4006381333931", "", "96385074", "", "",
                                         "0036000291452", "0036000291452", "", ""}));
 
-    // --strict: the warning fails record 4 too, and no sheet is written.
+    // --lenient: record 4 is printed as its text says, with a check digit no reader takes.
+    fs::remove(pdf);
+    r = RunBarcd(base + " --lenient");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_NE(r.Err.find("barcd: record 4: 4006381333932: warning: EAN-13 check digit is 1, the "
+                         "text gives 2\n"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_NE(r.Err.find("8 records: 5 printed, 3 failed"), std::string::npos) << r.Err;
+    labels = CutLabels(pdf, Presets[0].G, 1, 600, dir);
+    EXPECT_GT(DarkSpanAt(labels[3], 0.3).second - DarkSpanAt(labels[3], 0.3).first, 500);
+
+    // --strict: a record that failed leaves no sheet written.
     fs::remove(pdf);
     r = RunBarcd(base + " --strict");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("barcd: record 4: 4006381333932: --strict: check digit 2 does not "
-                         "match the computed 1\n"),
-              std::string::npos)
-        << r.Err;
     EXPECT_NE(r.Err.find("barcd: --strict: 4 records failed: no label sheet was written\n"),
               std::string::npos)
         << r.Err;

@@ -51,7 +51,9 @@ std::string PdfProblem(const std::string& path) {
 void RenderAndCheck(const std::string& dir, const std::string& name, const std::string& options) {
     for (const char* ext : {"svg", "pdf", "png"}) {
         const std::string path = dir + "/" + name + "." + ext;
-        const TCommandResult r = RunBarcd("render " + options + " -o " + ShellQuote(path));
+        // Drawn as given (--lenient): what the file holds of such a text is the point.
+        const TCommandResult r =
+            RunBarcd("render --lenient " + options + " -o " + ShellQuote(path));
         ASSERT_EQ(r.ExitCode, 0) << name << "." << ext << ": " << r.Err;
         const std::string problem = std::string(ext) == "svg"   ? SvgProblem(path)
                                     : std::string(ext) == "pdf" ? PdfProblem(path)

@@ -1,0 +1,56 @@
+#include "cli/SymbolDrawing.h"
+
+#include <iostream>
+
+#include "cli/Usage.h"
+
+namespace barcd::cli {
+
+bool TSymbolDrawing::Drawn() const {
+    const TDrawing& d = Drawing;
+    return !d.Crop.IsEmpty() && !d.ControlOps.empty() && (d.Report.Drawn() || d.OwnCanvas);
+}
+
+TSymbolDrawing DrawSymbol(TPrintBarcode& bc, const TTypeChoice& type, const std::string& given,
+                          const TSymbolOptions& o, int dpi) {
+    TSymbolDrawing s;
+    s.Given = given;
+    const std::string text = bc.GetText();
+    s.Text = PersonText(type, text);
+    s.Drawing = o.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, dpi);
+    s.Verdict = Judge(type, given, text, s.Drawing.Report, s.Drawing.AreaWidth);
+    if (s.Verdict.Drawable() && !s.Drawn()) {
+        s.Verdict.Code = TVerdictCode::NotDrawn;
+        s.Verdict.Why = "nothing is drawn";
+    }
+    return s;
+}
+
+std::vector<std::string> WarningsToWrite(const TSymbolDrawing& s,
+                                         std::vector<std::string> optionWarnings,
+                                         const TSymbolOptions& o) {
+    const std::string named = s.Given.empty() ? "" : Shown(s.Given) + ": ";
+    TDecision decision = Decide(s.Verdict, s.Drawn(), {o.Lenient, false});
+    if (!decision.Failure.empty()) {
+        std::string why = decision.Failure;
+        if (s.Verdict.Code == TVerdictCode::DoesNotFit)
+            why += " (give it more room with --width, or no size to fit it)";
+        throw EFailed(named + why);
+    }
+    // On its own canvas the control may show the does-not-fit mark, which is what a form
+    // shows.
+    if (!s.Drawing.Report.Drawn())
+        for (std::string& w : decision.Warnings)
+            if (w == s.Verdict.Why) w = "the control shows the does-not-fit mark: " + w;
+    std::vector<std::string> lines = std::move(optionWarnings);
+    for (auto& w : decision.Warnings) lines.push_back(named + w);
+    if (o.Strict && !lines.empty()) {
+        // Each warning is an error: all are said, the last as the failure.
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            std::cerr << "barcd: --strict: " << lines[i] << "\n";
+        throw EFailed("--strict: " + lines.back());
+    }
+    return lines;
+}
+
+}  // namespace barcd::cli
