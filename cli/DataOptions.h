@@ -1,6 +1,7 @@
 #pragma once
 // Where a symbol's text comes from when it is not given: a record of a database query or
-// table, or of a CSV file, read through a data source bound to the control's DataField.
+// table, of a CSV file or of a file of lines, read through a data source bound to the
+// control's DataField.
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,21 +20,28 @@ struct TDataOptions {
     std::string SQL;
     std::string Table;
     std::vector<std::string> Params;  // NAME=VALUE, as given
-    std::string CSVFile;
-    std::string Field;
+    std::string CSVFile;   // "-": standard input
+    std::string LinesFile; // "-": standard input
+    std::string Field;     // "line" for --lines when not given
     std::string RecordText = "1";
+    std::string Encoding = "utf-8";
+    std::string Delimiter = "auto";
+    bool NoHeader = false;
 
     CLI::Option* DatabaseOpt = nullptr;
     CLI::Option* CSVOpt = nullptr;
+    CLI::Option* LinesOpt = nullptr;
     CLI::Option* FieldOpt = nullptr;
 
     // The data options, each excluding textOption (when there is one); --record only for
     // commands that draw one record.
     void AddTo(CLI::App& command, CLI::Option* textOption, bool withRecord = true);
-    bool Given() const { return !Database.empty() || !CSVFile.empty(); }
+    bool Given() const { return !Database.empty() || !CSVFile.empty() || !LinesFile.empty(); }
     // EUsage for options that do not go together or a record number that is not one.
     void Check() const;
     long Record() const;
+    // The field holding the symbol's text: --field, or "line" for --lines.
+    const std::string& TextField() const;
 };
 
 // The data set opened on its first record, with a data source over it. EDatabaseError when
@@ -47,6 +55,12 @@ public:
     // The current record's value of a field, Latin-1; EUsage naming the fields there are
     // when the data set has no such field (option names the option that asked for it).
     std::string Value(const std::string& field) const;
+    // The same in UTF-8, for captions, names and messages.
+    std::string Utf8Value(const std::string& field) const;
+    // Why the current record's value of field cannot be the text of a symbol of this type:
+    // it is not text, or it holds a character outside the type's character set. One line
+    // naming the field, the character and its position; empty when it can.
+    std::string SymbolTextProblem(const std::string& field, const TTypeChoice& type) const;
     // EUsage naming the option and the fields there are when there is no such field.
     void NeedField(const std::string& option, const std::string& field) const;
     // Moves to the record asked for; EDatabaseError naming the count when there is none.
@@ -59,6 +73,12 @@ private:
 };
 
 struct TSymbolOptions;
+
+// Why the value of field cannot be the text of a symbol of this type (see
+// TBoundData::SymbolTextProblem); empty when it can.
+std::string SymbolTextProblem(const TField& field, const TTypeChoice& type);
+// Why text (UTF-8) cannot be: which character is outside the type's character set.
+std::string TextCharacterProblem(const std::string& utf8, const TTypeChoice& type);
 
 // A control ready to draw: configured from the symbol options and, when data is given,
 // bound to it and moved to the record asked for.

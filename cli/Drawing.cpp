@@ -4,6 +4,8 @@
 
 #include "platform/controls/Screen.h"
 #include "platform/core/Rounding.h"
+#include "platform/core/Unicode.h"
+#include "platform/graphics/Fonts.h"
 
 namespace barcd::cli {
 
@@ -62,16 +64,32 @@ TDrawing PaintOnOwnCanvas(TPrintBarcode& bc) {
     return d;
 }
 
-void AddCaption(TDrawing& d, const std::string& caption, TColor color) {
-    if (caption.empty() || d.Crop.IsEmpty()) return;
-    const int ppi = d.PixelsPerInch;
+namespace {
+
+TFont CaptionFont(int ppi, TColor color) {
     TFont font;
     font.Name = "Liberation Sans";
     font.Height = std::max(8, RoundToInt(ppi * 0.14));  // a 10-point line
     font.Color = color;
+    return font;
+}
+
+}  // namespace
+
+std::string CaptionGlyphWarning(const std::string& caption) {
+    const auto missing = MissingGlyph(CaptionFont(96, clBlack), caption);
+    if (!missing) return {};
+    return "the caption's character " + DescribeCharacter(*missing) +
+           " is in none of the fonts barcd draws with: it is drawn as an empty box";
+}
+
+void AddCaption(TDrawing& d, const std::string& caption, TColor color) {
+    if (caption.empty() || d.Crop.IsEmpty()) return;
+    const int ppi = d.PixelsPerInch;
+    const TFont font = CaptionFont(ppi, color);
     TCanvas measure(d.Recording.get());
     measure.Font = font;
-    const TSize extent = measure.TextExtent(caption);
+    const TSize extent = measure.TextExtentUtf8(caption);
     const TRect symbol = d.Crop;
     const int gap = std::max(1, RoundToInt(ppi * 0.03));
     std::int64_t x = symbol.Left + (std::int64_t{symbol.Width()} - extent.Width) / 2;
@@ -87,7 +105,8 @@ void AddCaption(TDrawing& d, const std::string& caption, TColor color) {
     canvas.Font = font;
     canvas.Brush.Color = d.Background;
     canvas.Brush.Style = d.FillBackground ? TBrushStyle::bsSolid : TBrushStyle::bsClear;
-    canvas.TextOut(static_cast<int>(x), ClampedAdd(symbol.Bottom, gap), caption);
+    canvas.TextOutUtf8(static_cast<int>(x), ClampedAdd(symbol.Bottom, gap), caption);
+    d.HostOps.push_back(d.Recording->Ops().back());
     d.Crop = d.Recording->DrawnBounds();
 }
 

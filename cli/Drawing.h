@@ -13,6 +13,7 @@ namespace barcd::cli {
 struct TDrawing {
     std::unique_ptr<TRecordingDevice> Recording;  // everything to put into the output
     std::vector<TRecordedOp> ControlOps;          // what the control itself drew
+    std::vector<TRecordedOp> HostOps;             // what the host added: the caption
     TRect Crop;                                   // the output's area on the recording
     int PixelsPerInch = 96;                       // the output's resolution
     int AreaWidth = 0;                            // the drawing area's width, device pixels
@@ -29,8 +30,10 @@ TDrawing DrawOnCanvas(TPrintBarcode& bc, int dpi);
 // Puts bc on a form at (0, 0) and paints it until its size stays put.
 TDrawing PaintOnOwnCanvas(TPrintBarcode& bc);
 
-// A human-readable line (Latin-1) centred under what is drawn, in the given colours: the
+// A human-readable line (UTF-8) centred under what is drawn, in the given colours: the
 // host's text, not the component's. The output's area grows to hold it.
 void AddCaption(TDrawing& drawing, const std::string& caption, TColor color);
+// A warning when the caption holds a character its font has no glyph for; empty otherwise.
+std::string CaptionGlyphWarning(const std::string& caption);
 
 }  // namespace barcd::cli

@@ -14,27 +14,32 @@ std::string ExplainJson(const TPrintBarcode& bc, const TDrawing& d, const TVerdi
                      {"width", bc.GetWidth()},
                      {"height", bc.GetHeight()}};
     out["resolution"] = {{"x", d.Report.PixelsPerInchX}, {"y", d.Report.PixelsPerInchY}};
+    auto opJson = [](const TRecordedOp& op) -> json {
+        if (op.Kind == TRecordedOp::TKind::Rect)
+            return {{"op", "rect"},
+                    {"x1", op.Rect.Left},
+                    {"y1", op.Rect.Top},
+                    {"x2", op.Rect.Right},
+                    {"y2", op.Rect.Bottom},
+                    {"pen", ColorToHex(op.Pen.Color)},
+                    {"brush", ColorToHex(op.Brush.Color)}};
+        return {{"op", "text"},
+                {"x", op.At.X},
+                {"y", op.At.Y},
+                {"text", op.Text},
+                {"font", Latin1ToUtf8(op.Font.Name)},
+                {"height", op.Font.Height},
+                {"bold", op.Font.IsBold()}};
+    };
     json ops = json::array();
-    for (const auto& op : d.ControlOps) {
-        if (op.Kind == TRecordedOp::TKind::Rect) {
-            ops.push_back({{"op", "rect"},
-                           {"x1", op.Rect.Left},
-                           {"y1", op.Rect.Top},
-                           {"x2", op.Rect.Right},
-                           {"y2", op.Rect.Bottom},
-                           {"pen", ColorToHex(op.Pen.Color)},
-                           {"brush", ColorToHex(op.Brush.Color)}});
-        } else {
-            ops.push_back({{"op", "text"},
-                           {"x", op.At.X},
-                           {"y", op.At.Y},
-                           {"text", Latin1ToUtf8(op.Text)},
-                           {"font", Latin1ToUtf8(op.Font.Name)},
-                           {"height", op.Font.Height},
-                           {"bold", op.Font.IsBold()}});
-        }
-    }
+    for (const auto& op : d.ControlOps) ops.push_back(opJson(op));
     out["ops"] = std::move(ops);
+    // What barcd adds to the component's drawing: the caption.
+    if (!d.HostOps.empty()) {
+        json host = json::array();
+        for (const auto& op : d.HostOps) host.push_back(opJson(op));
+        out["host"] = std::move(host);
+    }
     const TBarCodeType type = bc.GetBarCodeType();
     if (type == TBarCodeType::Code128 || type == TBarCodeType::EAN128)
         out["values"] = d.Report.Values;

@@ -1,7 +1,7 @@
 #include "cli/FileNames.h"
 
 #include "cli/Usage.h"
-#include "platform/core/Latin1.h"
+#include "platform/core/Unicode.h"
 
 namespace barcd::cli {
 
@@ -60,12 +60,17 @@ std::string TNamePattern::NameFor(long record,
     return SafeFileName(std::move(name));
 }
 
-std::string SafeNamePart(const std::string& latin1) {
-    if (latin1.empty()) return "_";
-    std::string safe = latin1;
-    for (char& ch : safe) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '/' || c == '\\' || c < 0x20 || (c >= 0x7F && c < 0xA0)) ch = '_';
+std::string SafeNamePart(const std::string& utf8) {
+    if (utf8.empty()) return "_";
+    std::string safe;
+    safe.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const TUtf8Char c = NextUtf8(utf8, i);
+        const bool control = c.Code < 0x20 || (c.Code >= 0x7F && c.Code < 0xA0);
+        if (!c.Valid) AppendUtf8(safe, ReplacementCharacter);
+        else if (c.Code == '/' || c.Code == '\\' || control) safe += '_';
+        else safe.append(utf8, i, c.Length);
+        i += c.Length;
     }
     for (std::size_t i = 0; i < safe.size();) {
         std::size_t j = i;
@@ -73,7 +78,7 @@ std::string SafeNamePart(const std::string& latin1) {
         if (j - i >= 2) safe.replace(i, j - i, j - i, '_');
         i = j > i ? j : i + 1;
     }
-    return Latin1ToUtf8(safe);
+    return safe;
 }
 
 std::string SafeFileName(std::string name) {

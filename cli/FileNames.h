@@ -18,7 +18,7 @@ public:
     const std::vector<std::string>& Fields() const { return FieldNames; }
     const std::string& Text() const { return Pattern; }
 
-    // The file name for a record: each field's Latin-1 value, made safe, in place of its
+    // The file name for a record: each field's value (UTF-8), made safe, in place of its
     // braces; {#} is the record number.
     std::string NameFor(long record,
                         const std::function<std::string(const std::string&)>& value) const;
@@ -34,10 +34,10 @@ private:
     std::vector<std::string> FieldNames;
 };
 
-// A field's Latin-1 value as part of a file name, in UTF-8: "/", "\", control characters
-// (codes 0 to 31, 127 to 159) and every dot of a run of two or more become "_"; an empty
-// value is "_".
-std::string SafeNamePart(const std::string& latin1);
+// A field's value (UTF-8) as part of a file name: "/", "\", control characters (U+0000 to
+// U+001F, U+007F to U+009F) and every dot of a run of two or more become "_", bytes that are
+// not UTF-8 U+FFFD; an empty value is "_".
+std::string SafeNamePart(const std::string& utf8);
 // The whole name: a leading "." becomes "_", so no name is hidden, "." or "..".
 std::string SafeFileName(std::string name);
 

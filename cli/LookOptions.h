@@ -21,7 +21,7 @@ struct TLookOptions {
     void AddTo(CLI::App& command);
     // EUsage for what the format cannot do (a PNG is opaque).
     void Check(TOutputFormat format) const;
-    // The caption in Latin-1: --caption, or the current record's value of --caption-field.
+    // The caption in UTF-8: --caption, or the current record's value of --caption-field.
     // EUsage naming the option when it cannot be.
     std::string CaptionFor(TBoundData* data) const;
 };

@@ -1,8 +1,10 @@
 #include "cli/RecordOptions.h"
 
 #include <algorithm>
+#include <iostream>
 #include <thread>
 
+#include "cli/Drawing.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
@@ -87,13 +89,17 @@ TOutputFormat TRecordRunOptions::NameFormat() const {
 }
 
 std::string TRecordRunOptions::FixedCaption() const {
-    return Look.CaptionField.empty() ? Look.CaptionFor(nullptr) : std::string();
+    if (!Look.CaptionField.empty()) return {};
+    std::string caption = Look.CaptionFor(nullptr);
+    if (std::string glyph = CaptionGlyphWarning(caption); !glyph.empty())
+        std::cerr << "barcd: warning: " << glyph << "\n";
+    return caption;
 }
 
 void TRecordRunOptions::Resolve() {
     Symbol.Resolve(TypeField.empty());
     if (!Data.Given())
-        throw EUsage("give the records: --db FILE with --sql or --table, or --csv FILE");
+        throw EUsage("give the records: --db FILE with --sql or --table, --csv FILE or --lines FILE");
     Data.Check();
     if (!TypeField.empty() && Symbol.TypeChoice)
         throw EUsage("--type-field: give --type or --type-field, not both");

@@ -119,7 +119,7 @@ void TRecordPlan::SetError(long k, std::string why, bool unreadable) {
 
 std::string TRecordPlan::NameOf(long k, TDataSet& data) const {
     return Request.Names->NameFor(
-        k, [&](const std::string& field) { return data.FieldByName(field).GetAsString(); });
+        k, [&](const std::string& field) { return data.FieldByName(field).GetAsUtf8(); });
 }
 
 std::string TRecordPlan::Where(const std::string& name) const {

@@ -15,10 +15,13 @@ TRecordSymbols::~TRecordSymbols() = default;
 
 TRecordSymbol TRecordSymbols::Draw(const TTypeChoice& type) {
     auto& slot = Controls[type.Name()];
-    if (!slot) slot = MakeBarcode(O.Symbol, type, "", &Data.Source(), O.Data.Field);
+    if (!slot) slot = MakeBarcode(O.Symbol, type, "", &Data.Source(), O.Data.TextField());
     TPrintBarcode& bc = *slot;
     TRecordSymbol r;
-    const std::string given = Data.Value(O.Data.Field);
+    r.Decision.Failure = Data.SymbolTextProblem(O.Data.TextField(), type);
+    r.Unread = !r.Decision.Failure.empty();
+    if (r.Unread) return r;
+    const std::string given = Data.Value(O.Data.TextField());
     if (const std::string problem = CompleteBoundText(bc, type, given); !problem.empty()) {
         r.Symbol.Given = r.Symbol.Text = given;
         r.Decision.Failure = problem;
@@ -27,12 +30,15 @@ TRecordSymbol TRecordSymbols::Draw(const TTypeChoice& type) {
     r.Symbol = DrawSymbol(bc, type, given, O.Symbol, Dpi);
     TDrawing& d = r.Symbol.Drawing;
     d.FillBackground = !O.Look.Transparent;
-    AddCaption(d, O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&Data),
-               bc.GetBarColor());
+    const std::string caption = O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&Data);
+    AddCaption(d, caption, bc.GetBarColor());
     if (Format == TOutputFormat::Png && r.Symbol.Drawn()) r.FileProblem = PngSizeProblem(d.Crop);
     r.Decision = r.FileProblem.empty()
                      ? Decide(r.Symbol.Verdict, r.Symbol.Drawn(), O.Symbol.Policy())
                      : TDecision{r.FileProblem, {}};
+    if (!O.Look.CaptionField.empty() && r.Decision.Failure.empty())
+        if (std::string glyph = CaptionGlyphWarning(caption); !glyph.empty())
+            r.Decision.Warnings.push_back(std::move(glyph));
     return r;
 }
 

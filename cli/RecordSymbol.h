@@ -19,12 +19,15 @@ struct TRecordSymbol {
     std::string FileProblem;  // why its file cannot be made, whatever the verdict
     // Why the record is not written (empty when it is), and the warnings to say then.
     TDecision Decision;
+    bool Unread = false;  // the value cannot be a symbol's text: there is none to show
+    // The text for messages; none when the value could not be read as one.
+    const std::string* Shown() const { return Unread ? nullptr : &Symbol.Given; }
 };
 
 class TRecordSymbols {
 public:
     // format: the file each record becomes, when there is one (its size is judged too);
-    // caption: the fixed caption (Latin-1) when there is no --caption-field.
+    // caption: the fixed caption (UTF-8) when there is no --caption-field.
     TRecordSymbols(const TRecordRunOptions& options, TBoundData& data, int dpi,
                    std::optional<TOutputFormat> format, std::string caption);
     ~TRecordSymbols();

@@ -31,6 +31,8 @@ struct TRenderRun {
         Symbol.Resolve();
         Screen.SetPixelsPerInch(Symbol.ScreenDpi);  // once per run
         auto format = Format.empty() ? FormatOfPath(Output) : FormatOfPath("." + Format);
+        if (!format && Output == "-")
+            throw EUsage("-o -: give --format png, svg or pdf to write to standard output");
         if (!format)
             throw EUsage("cannot tell the format of " + Output +
                          ": the name must end in .png, .svg or .pdf, or give --format");
@@ -42,6 +44,8 @@ struct TRenderRun {
 
         std::vector<std::string> warnings =
             IgnoredOptionWarnings(Symbol, prepared.Type, bc, Symbol.OwnCanvas ? Symbol.ScreenDpi : dpi);
+        if (std::string glyph = CaptionGlyphWarning(caption); !glyph.empty())
+            warnings.push_back(std::move(glyph));
         if (!prepared.HostProblem.empty())
             throw EFailed(Shown(prepared.Given) + ": " + prepared.HostProblem);
         TSymbolDrawing symbol = DrawSymbol(bc, prepared.Type, prepared.Given, Symbol, dpi);
@@ -60,11 +64,13 @@ struct TRenderRun {
     int Explain() {
         Symbol.Resolve();
         Screen.SetPixelsPerInch(Symbol.ScreenDpi);
-        TPreparedBarcode prepared = PrepareBarcode(Symbol, Data);
+        TPreparedBarcode prepared = PrepareBarcode(Symbol, Data, false);
         TSymbolDrawing symbol =
             DrawSymbol(*prepared.Control, prepared.Type, prepared.Given, Symbol, Symbol.Dpi);
         if (!prepared.HostProblem.empty())
             symbol.Verdict = {TVerdictCode::Length, prepared.HostProblem, {}};
+        AddCaption(symbol.Drawing, Look.CaptionFor(prepared.Data.get()),
+                   prepared.Control->GetBarColor());
         std::cout << ExplainJson(*prepared.Control, symbol.Drawing, symbol.Verdict) << "\n";
         return ExitDone;
     }
@@ -73,6 +79,7 @@ struct TRenderRun {
 void ExcludeData(TDataOptions& data, CLI::Option* option) {
     data.DatabaseOpt->excludes(option);
     data.CSVOpt->excludes(option);
+    data.LinesOpt->excludes(option);
 }
 
 }  // namespace
@@ -109,6 +116,7 @@ TCommand AddExplainCommand(CLI::App& app) {
     run->Symbol.AddTo(*c);
     run->Data.AddTo(*c, run->Symbol.TextOpt);
     ExcludeData(run->Data, run->Symbol.Gs1Opt);
+    run->Look.AddTo(*c);
     c->footer(
         "Example:\n"
         "  barcd explain --type Code39 --text 1234 --width 1000 --height 50 --no-auto-sizing");

@@ -101,7 +101,7 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
     job.Sheet = sheet;
     job.Output = o.Pdf;
     job.Dpi = o.Symbol.DpiGiven ? o.Symbol.Dpi : SheetDpi;
-    job.Field = o.Data.Field;
+    job.Field = o.Data.TextField();
     job.CaptionField = o.Look.CaptionField;
     job.Caption = o.FixedCaption();
     job.BarColor = *ParseHexColor(o.Symbol.BarColor);

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "Barqr4/QRBarcode.h"
+#include "cli/DataOptions.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/report/Labels.h"
 #include "platform/report/QuickRep.h"
@@ -120,6 +121,8 @@ private:
     // gives: that text is given back, to draw unbound for once; else nothing.
     std::string TextOf(TLabelDrawn& label) {
         TField* field = GetBoundField();
+        if (field) label.Problem = SymbolTextProblem(*field, label.Type);
+        if (!label.Problem.empty()) return Job.Printed(label);
         label.Given = field ? field->GetAsString() : GetText();
         SetBarCodeType(label.Type.Type());
         const auto text = BoundComponentText(label.Type, label.Given);

@@ -1,4 +1,5 @@
-// The CSV reader on a file of any bytes. The first byte chooses the delimiter, the second how
+// The CSV reader on a file of any bytes. The first byte chooses the delimiter (NUL: found in
+// the file), the second how
 // many records the data set keeps for moving back; the rest is the file. A file the reader
 // refuses must be refused with EDatabaseError; one it reads must read the same whichever way
 // the cursor goes (DataSetWalk.h). A file without quotes or carriage returns must read as its
@@ -63,14 +64,15 @@ std::vector<TRecord> SplitPlain(std::string_view text, char delimiter) {
     return records;
 }
 
-void Walk(TCSVDataSet& ds, std::string_view text, char delimiter) {
+void Walk(TCSVDataSet& ds, std::string_view text) {
     const std::vector<TRecord> forward = fuzz::WalkEveryWay(ds);
+    const char delimiter = ds.GetUsedDelimiter();  // the one found, when the byte chose auto
     if (text.find('"') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
         std::vector<TRecord> expected = SplitPlain(text, delimiter);
         FUZZ_CHECK(!expected.empty(), "a file without lines was read");
         expected.erase(expected.begin());  // the header
         for (auto& record : expected)
-            for (auto& value : record) value = *Utf8ToLatin1(value);
+            for (auto& value : record) value = Utf8ToLatin1Substituted(value);
         FUZZ_CHECK(forward.size() == expected.size(), std::to_string(forward.size()) +
                                                           " records where the lines hold " +
                                                           std::to_string(expected.size()));
@@ -100,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ds.SetDelimiter(delimiter);
     ds.SetCacheSize(cache);
     try {
-        Walk(ds, text, delimiter);
+        Walk(ds, text);
     } catch (const EDatabaseError& e) {
         // One line, naming the file.
         const std::string what = e.what();

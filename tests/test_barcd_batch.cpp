@@ -206,7 +206,7 @@ TEST_F(BarcdBatchTest, PatternsAndOptionsThatCannotWorkAreUsageErrors) {
 }
 
 TEST_F(BarcdBatchTest, ARecordThatCannotBeDrawnIsReportedAndTheBatchGoesOn) {
-    // Record 2 holds a character Code 128 has no set for, record 4 one Latin-1 cannot hold.
+    // Record 2 holds a character Code 128 has no set for, record 4 one 8-bit text cannot hold.
     const std::string csv = WriteFile(Dir, "codes.csv",
                                       "id,code\n1,ABC\n2,A\xC3\x87" "B\n3,DEF\n4,A\xC5\x81" "B\n5,GHI\n");
     const std::string out = Dir + "/labels";
@@ -215,10 +215,10 @@ TEST_F(BarcdBatchTest, ARecordThatCannotBeDrawnIsReportedAndTheBatchGoesOn) {
                              " --name '{#}.png' --jobs 1";
     auto r = RunBarcd(args);
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("barcd: record 2: A\xC3\x87" "B: character 2 (code 199) cannot be encoded "
-                         "in Code 128\n"), std::string::npos) << r.Err;
-    EXPECT_NE(r.Err.find("barcd: record 4: " + csv + ": record 4 (line 5), field \"code\": "
-                         "character 2 (U+0141) is not in Latin-1\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("barcd: record 2: field \"code\": character 2 \"\xC3\x87\" (U+00C7) is "
+                         "not in the character set of Code128\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("barcd: record 4: field \"code\": character 2 \"\xC5\x81\" (U+0141) is "
+                         "not in the character set of Code128\n"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("5 records: 3 written, 2 failed"), std::string::npos) << r.Err;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : FilesIn(out)) names.push_back(name);

@@ -525,11 +525,19 @@ TEST_F(BarcdSheetRunTest, ARecordThatCannotBeDrawnLeavesItsLabelEmptyAndIsReport
 }
 
 TEST_F(BarcdSheetRunTest, DataThatCannotBeReadWritesNoSheet) {
-    // A character Latin-1 cannot hold makes record 3 unreadable; the report would stop there.
-    const std::string csv = Csv(Dir, "code,name\n400638133393,a\n9638507,b\n590123412345,\xE2\x82\xAC 5\n");
+    // A field no label uses is never looked at, whatever it holds.
+    std::string csv = Csv(Dir, "code,name\n400638133393,a\n9638507,b\n590123412345,\xE2\x82\xAC\xFF\n");
     const std::string pdf = Dir + "/sheet.pdf";
     auto r = RunBarcd("batch --csv " + ShellQuote(csv) + " --field code --type EAN13 --pdf " +
                       ShellQuote(pdf) + " --sheet a4-3x8");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Err.find("3 records: 3 printed, 0 failed"), std::string::npos) << r.Err;
+    fs::remove(pdf);
+
+    // A record of the wrong width cannot be read; the report would stop there.
+    csv = Csv(Dir, "code,name\n400638133393,a\n9638507,b\n590123412345,c,d\n");
+    r = RunBarcd("batch --csv " + ShellQuote(csv) + " --field code --type EAN13 --pdf " +
+                 ShellQuote(pdf) + " --sheet a4-3x8");
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err.rfind("barcd: record 3: ", 0), 0u) << r.Err;
     EXPECT_NE(r.Err.find("\nbarcd: 1 record cannot be read, and a label sheet is printed from "

@@ -7,6 +7,7 @@
 #include "Barcd4/PrintBarcode.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SQLiteDataSets.h"
+#include "symbology/Code128Encoder.h"
 #include "tests/support/DataFixtures.h"
 
 using namespace barcd;
@@ -105,15 +106,14 @@ TEST_F(DataBindingTest, HostileStoredValuesAreOnlyText) {
     EXPECT_FALSE(form.Ops().empty()) << "drawn";
     t.Next();
     EXPECT_EQ(bc.GetText(), "12\" OR 1=1");
-    try {
-        t.Next();
-        ADD_FAILURE() << "a character Latin-1 cannot hold is refused";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  db + ", table t: record 3, field \"code\": character 4 (U+2620) is not in "
-                       "Latin-1");
-    }
-    EXPECT_EQ(bc.GetText(), "12\" OR 1=1") << "the control never sees the value";
+    t.Next();
+    // What the 8-bit text cannot hold comes as a character no symbology encodes, so no symbol
+    // is drawn with another character in its place.
+    EXPECT_EQ(bc.GetText(), "ok \xBF");
+    TCode128Values values;
+    EncodeCode128(bc.GetText(), false, values);
+    EXPECT_EQ(values.Problem, TCode128Problem::UnencodableCharacter);
+    EXPECT_EQ(values.BadPosition, 4);
     EXPECT_EQ(t.GetRecordCount(), 3) << "the table is still there, whole";
 }
 

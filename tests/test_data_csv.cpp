@@ -86,7 +86,7 @@ TEST_F(CSVTest, OtherDelimiters) {
     Csv.Close();
     Csv.SetDelimiter('"');
     EXPECT_EQ(ErrorOf([&] { Csv.Open(); }),
-              Csv.GetFileName() + ": the delimiter cannot be a quote, a line break or NUL");
+              Csv.GetFileName() + ": the delimiter cannot be a quote or a line break");
 }
 
 TEST_F(CSVTest, ErrorsNameTheFileAndTheLine) {
@@ -95,15 +95,13 @@ TEST_F(CSVTest, ErrorsNameTheFileAndTheLine) {
         std::string expected;  // after "<file>: "
     };
     const Case cases[] = {
-        {"a,b,c,d\n1,2,3,4\n\"two\nlines\",2,3,4\n5,6,7\n", "line 5: 3 fields, the header has 4"},
-        {"a,b\n1,2,3\n", "line 2: 3 fields, the header has 2"},
-        {"a,b\n1\n", "line 2: 1 field, the header has 2"},
+        {"a,b,c,d\n1,2,3,4\n\"two\nlines\",2,3,4\n5,6,7\n",
+         "line 5: 3 fields, the header has 4 (read with the delimiter \",\")"},
+        {"a,b\n1,2,3\n", "line 2: 3 fields, the header has 2 (read with the delimiter \",\")"},
+        {"a,b\n1\n", "line 2: 1 field, the header has 2 (read with the delimiter \",\")"},
         {"a,b\n1,\"open\n2,3\n", "line 2: a quoted field is not closed before the end of the file"},
         {"a,b\n1,\"x\"y\n", "line 2: text after the closing quote of field 2"},
         {"", "the file is empty; its first line must name the fields"},
-        {"a,b\n1,Stra\xC3\x9F" "e\n2,\xC5\x81\xC3\xB3" "d\xC5\xBA\n",
-         "record 2 (line 3), field \"b\": character 1 (U+0141) is not in Latin-1"},
-        {"a,b\n1,ok\n2,x\xE9y\n", "record 2 (line 3), field \"b\": character 2 is not valid UTF-8"},
     };
     for (const auto& c : cases) {
         Csv.Close();

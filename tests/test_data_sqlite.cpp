@@ -34,9 +34,9 @@ protected:
     }
 
     // Reads one value with a throwaway query, to see what the file holds.
-    std::string Scalar(const std::string& sql) {
+    std::string Scalar(const std::string& sql, const std::string& db = {}) {
         TSQLiteQuery q(nullptr);
-        q.SetDatabaseName(Db);
+        q.SetDatabaseName(db.empty() ? Db : db);
         q.SetSQL(sql);
         q.Open();
         return q.GetFields().at(0)->GetAsString();
@@ -388,39 +388,66 @@ TEST_F(SQLiteTest, LockedDatabaseIsWaitedForThenReported) {
     EXPECT_EQ(Scalar("SELECT name FROM products WHERE id = 1"), "Locked out");
 }
 
-TEST_F(SQLiteTest, TextsLatin1CannotHoldAreRefusedWithTheirPlace) {
+TEST_F(SQLiteTest, TextIsConvertedOnlyWhenAFieldIsRead) {
     const std::string db = MakeDatabase(Dir, "names.db", R"sql(
         CREATE TABLE t (code TEXT, name TEXT);
         INSERT INTO t VALUES ('1', 'Zoë');
         INSERT INTO t VALUES ('2', 'Łódź');
-        INSERT INTO t VALUES ('3', 'plain');
-        INSERT INTO t VALUES ('4', CAST(X'41FF42' AS TEXT));
-        INSERT INTO t VALUES ('5', 'ok €5');)sql");
+        INSERT INTO t VALUES ('3', CAST(X'41FF42' AS TEXT));
+        INSERT INTO t VALUES ('4', 'ok €5');)sql");
     TSQLiteTable t(nullptr);
     t.SetDatabaseName(db);
     t.SetTableName("t");
     t.Open();
-    EXPECT_EQ(t.FieldByName("name").GetAsString(), "Zo\xEB");
-    EXPECT_EQ(ErrorOf([&] { t.Next(); }),
-              db + ", table t: record 2, field \"name\": character 1 (U+0141) is not in Latin-1");
-    EXPECT_EQ(t.GetRecNo(), 1) << "the move is refused; the cursor stays";
-    EXPECT_EQ(t.FieldByName("name").GetAsString(), "Zo\xEB");
-    EXPECT_EQ(t.MoveBy(2), 2) << "a record after the bad one can be reached";
-    EXPECT_EQ(t.FieldByName("code").GetAsString(), "3");
-    EXPECT_EQ(ErrorOf([&] { t.Prior(); }),
-              db + ", table t: record 2, field \"name\": character 1 (U+0141) is not in Latin-1");
-    EXPECT_EQ(ErrorOf([&] { t.Next(); }),
-              db + ", table t: record 4, field \"name\": character 2 is not valid UTF-8");
-    EXPECT_EQ(ErrorOf([&] { t.Last(); }),
-              db + ", table t: record 5, field \"name\": character 4 (U+20AC) is not in Latin-1");
-    EXPECT_EQ(t.FieldByName("code").GetAsString(), "3");
+    const struct {
+        std::string Utf8, Latin1, Problem;
+    } records[] = {
+        {"Zoë", "Zo\xEB", ""},
+        {"Łódź", "\xBF\xF3" "d\xBF", ""},  // what Latin-1 lacks reads as the inverted "?"
+        {"A\xEF\xBF\xBD" "B", "A\xBF" "B", "character 2 (byte 0xFF) is not UTF-8"},
+        {"ok €5", "ok \xBF" "5", ""},
+    };
+    for (const auto& r : records) {
+        const TField& name = t.FieldByName("name");
+        EXPECT_EQ(name.GetAsUtf8(), r.Utf8) << t.GetRecNo();
+        EXPECT_EQ(name.GetAsString(), r.Latin1) << t.GetRecNo();
+        EXPECT_EQ(name.TextProblem(), r.Problem) << t.GetRecNo();
+        EXPECT_EQ(t.FieldByName("code").TextProblem(), "");
+        t.Next();  // no value stops a move: only a field read is converted
+    }
+    EXPECT_TRUE(t.GetEof());
+    EXPECT_EQ(t.GetRecNo(), 4);
+}
 
-    TSQLiteQuery q(nullptr);
-    q.SetDatabaseName(db);
-    q.SetSQL("SELECT name FROM t WHERE code = '5'");
-    EXPECT_EQ(ErrorOf([&] { q.Open(); }),
-              db + ": record 1, field \"name\": character 4 (U+20AC) is not in Latin-1");
-    EXPECT_FALSE(q.GetActive());
+TEST_F(SQLiteTest, ALegacyEncodingIsReadAndWrittenBackInItself) {
+    const std::string db = MakeDatabase(Dir, "legacy.db", R"sql(
+        CREATE TABLE t (code TEXT, name TEXT);
+        INSERT INTO t VALUES ('1', CAST(X'80203220E9' AS TEXT));
+        INSERT INTO t VALUES ('2', CAST(X'8D' AS TEXT));)sql");
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(db);
+    t.SetTableName("t");
+    t.SetEncoding("windows-1252");
+    t.Open();
+    EXPECT_EQ(t.FieldByName("name").GetAsUtf8(), "€ 2 é");
+    EXPECT_EQ(t.FieldByName("name").GetAsString(), "\xBF 2 \xE9");
+    t.Edit();
+    t.FieldByName("name").SetAsUtf8("– 3 €");
+    t.Post();
+    EXPECT_EQ(Scalar("SELECT hex(name) FROM t WHERE code = '1'", db), "9620332080");
+    EXPECT_EQ(t.FieldByName("name").GetAsUtf8(), "– 3 €");
+    t.Next();
+    EXPECT_EQ(t.FieldByName("name").TextProblem(), "character 1 (byte 0x8D) is not text in windows-1252");
+    t.Edit();
+    t.FieldByName("name").SetAsUtf8("Łódź");
+    EXPECT_EQ(ErrorOf([&] { t.Post(); }),
+              db + ", table t: field \"name\": character 1 \"Ł\" (U+0141) is not in windows-1252");
+    t.Cancel();
+
+    t.Close();
+    EXPECT_EQ(ErrorOf([&] { t.SetEncoding("utf-16"); }),
+              db + ", table t: \"utf-16\" is not an encoding text can be read in (utf-8, "
+              "windows-1252, latin1, or another that keeps ASCII as it is)");
 }
 
 TEST(DataSetOptionsTest, OpensTheSourceTheOptionsName) {
@@ -446,7 +473,7 @@ TEST(DataSetOptionsTest, OpensTheSourceTheOptionsName) {
     TDataSetOptions both = table;
     both.CSVFile = "x.csv";
     EXPECT_EQ(ErrorOf([&] { OpenDataSetFromOptions(both); }),
-              "name either a database file or a CSV file as the data");
+              "name one database file, CSV file or file of lines as the data");
     TDataSetOptions neither;
     neither.Database = db;
     EXPECT_EQ(ErrorOf([&] { OpenDataSetFromOptions(neither); }),

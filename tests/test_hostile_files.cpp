@@ -192,8 +192,10 @@ TEST_F(HostileFileTest, ACsvLineOf100MegabytesIsRefusedWithoutHoldingIt) {
         for (int i = 0; i < 100; ++i) out << block;
         out << "\n";
     }
-    ExpectRefused(RenderCsv(csv), csv + ": line 2: the record is larger than 16 MiB", Out,
-                  "100 MB line");
+    ExpectRefused(RenderCsv(csv),
+                  "record 1: field \"code\": the value is 100.0 MiB, larger than the 16 MiB a "
+                  "value is read up to",
+                  Out, "100 MB line");
     // The file is not held: at most the record limit and the reader's own needs.
     if (!Sanitized) {
         EXPECT_LT(ChildrenPeakKiB(), 96 * 1024);
@@ -206,7 +208,8 @@ TEST_F(HostileFileTest, ACsvLineOf100MegabytesIsRefusedWithoutHoldingIt) {
         const std::string block(1 << 20, 'B');
         for (int i = 0; i < 100; ++i) out << block;
     }
-    ExpectRefused(RenderCsv(csv), csv + ": line 2: the record is larger than 16 MiB", Out,
+    ExpectRefused(RenderCsv(csv),
+                  csv + ": line 2: a quoted field is not closed before the end of the file", Out,
                   "100 MB in quotes");
 }
 

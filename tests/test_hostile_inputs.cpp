@@ -88,11 +88,12 @@ TEST(LargeTextTest, TextTooLargeToSetIsMeasuredInProportion) {
 TEST(OneLineErrorTest, NamesWithLineBreaksAreShownEscaped) {
     const std::string dir = TempDir("hostile-inputs-one-line");
     TCSVDataSet csv(nullptr);
-    // A header field with a line break, over a value that is not UTF-8.
+    // A header field with a line break, and a name asked for with one.
     csv.SetFileName(WriteFile(dir, "names.csv", "id,\"a\nb\"\n1,\xe9\n"));
-    const std::string data = ErrorOf<EDatabaseError>([&] { csv.Open(); });
-    EXPECT_NE(data.find("field \"a\\nb\": character 1 is not valid UTF-8"), std::string::npos)
-        << data;
+    csv.Open();
+    EXPECT_EQ(csv.GetFields()[1]->GetFieldName(), "a\nb");
+    const std::string data = ErrorOf<EDatabaseError>([&] { csv.FieldByName("a\nc"); });
+    EXPECT_NE(data.find("no field \"a\\nc\""), std::string::npos) << data;
     EXPECT_EQ(data.find('\n'), std::string::npos) << data;
 
     RegisterControlClasses();
@@ -103,7 +104,7 @@ TEST(OneLineErrorTest, NamesWithLineBreaksAreShownEscaped) {
     EXPECT_EQ(file, "f.json: /versi\\n\\x1b[2J: unknown key \"versi\\n\\x1b[2J\"");
 }
 
-TEST(CsvLimitTest, RecordsLargerThanTheReaderHoldsAreRefusedWithTheirLine) {
+TEST(CsvLimitTest, RecordsPastTheReadersLimitsAreRefusedOrKeptOut) {
     const std::string dir = TempDir("hostile-inputs-csv-limits");
     struct TCase {
         std::string Bytes;
@@ -115,10 +116,6 @@ TEST(CsvLimitTest, RecordsLargerThanTheReaderHoldsAreRefusedWithTheirLine) {
         return header;
     }();
     const TCase cases[] = {
-        {"code\n1\n" + std::string(MaxCSVRecordBytes + 1, 'x') + "\n",
-         "line 3: the record is larger than 16 MiB"},
-        {"code\n\"" + std::string(MaxCSVRecordBytes, 'y') + "\"\n",
-         "line 2: the record is larger than 16 MiB"},
         {"a,b\n" + std::string(MaxCSVRecordBytes / 2, ',') + "\n", "line 2: more than 4096 fields"},
         {many + "\n", "line 1: more than 4096 fields"},
     };
@@ -131,6 +128,34 @@ TEST(CsvLimitTest, RecordsLargerThanTheReaderHoldsAreRefusedWithTheirLine) {
             while (!csv.GetEof()) csv.Next();
         });
         EXPECT_EQ(error, path + ": " + c.Says);
+    }
+    // A value past what a record keeps is that field's problem, not kept; the records around
+    // it read as ever.
+    const struct {
+        std::string Bytes;
+        long Record;      // the record whose field is too large
+        std::string Says;
+    } large[] = {
+        {"code\n1\n" + std::string(MaxCSVRecordBytes + 1, 'x') + "\n2\n", 2,
+         "the value is 16.0 MiB, larger than the 16 MiB a value is read up to"},
+        {"code\n\"" + std::string(MaxCSVRecordBytes + 10, 'y') + "\"\n2\n", 1,
+         "the value is 16.0 MiB, larger than the 16 MiB a value is read up to"},
+        {"a,b\n" + std::string(MaxCSVRecordBytes - 4, 'z') + "," + std::string(20, 'w') + "\n2,3\n",
+         1, "its record is larger than the 16 MiB a record is read up to"},
+    };
+    for (const auto& c : large) {
+        TCSVDataSet csv(nullptr);
+        csv.SetFileName(WriteFile(dir, "big.csv", c.Bytes));
+        csv.Open();
+        long records = 0;
+        for (; !csv.GetEof(); csv.Next()) {
+            ++records;
+            const TField& last = *csv.GetFields().back();
+            EXPECT_EQ(last.TextProblem(), records == c.Record ? c.Says : "") << records;
+            if (records == c.Record) EXPECT_EQ(last.GetAsString(), "");
+        }
+        EXPECT_EQ(records, csv.GetRecordCount());
+        EXPECT_EQ(records, c.Record + 1);
     }
     // Exactly at the limits is still read.
     TCSVDataSet csv(nullptr);

@@ -81,11 +81,12 @@ TEST(HostileOutputTest, TextsWithMarkupAndControlCharactersGiveValidFiles) {
 
 TEST(HostileOutputTest, HostileTextFromACsvFileGivesValidFiles) {
     const std::string dir = TempDir("hostile-outputs-csv");
-    // Quoted, with doubled quotes and a line break inside.
-    const std::string csv =
-        WriteFile(dir, "texts.csv", "code,name\n\"<&>\"\"'\n]\x01\x1f\x7f\xc3\xa9;\",x\n");
+    // Quoted, with doubled quotes and a line break inside; the caption beyond ASCII too.
+    const std::string csv = WriteFile(dir, "texts.csv",
+                                      "code,name\n\"<&>\"\"'\n]\x01\x1f\x7f;\",\"<b>\x01&\xc3\xa9 \xe2\x82\xac\"\n");
     RenderAndCheck(dir, "from-csv",
-                   "--csv " + ShellQuote(csv) + " --field code --type EAN13 --dpi 200");
+                   "--csv " + ShellQuote(csv) +
+                       " --field code --caption-field name --type EAN13 --dpi 200");
 }
 
 TEST(HostileOutputTest, AFormWithHostileTextsPaintsAValidPng) {

@@ -14,6 +14,7 @@
 
 #include "Barqr4/QRBarcode.h"
 #include "platform/controls/Screen.h"
+#include "platform/data/CSVDataSet.h"
 #include "platform/data/DataClasses.h"
 #include "platform/data/SQLiteDataSets.h"
 #include "platform/printer/Printer.h"
@@ -277,14 +278,10 @@ TEST_F(ReportEngineTest, PngPagesAreNamedByTheOutputsPageNumberField) {
 
 TEST_F(ReportEngineTest, ARunThatFailsLeavesNoOutput) {
     AddBand(TQRBandType::rbDetail, 80, "Detail");
-    // The fourth record holds a character the components cannot hold: the move to it fails.
-    Query = new TSQLiteQuery(&Report);
-    Query->SetDatabaseName(MakeDatabase(
-        Dir, "t.db",
-        "CREATE TABLE t (id INTEGER, name TEXT); INSERT INTO t VALUES (1, 'a'), (2, 'b'), "
-        "(3, 'c'), (4, 'price in \xE2\x82\xAC');"));
-    Query->SetSQL("SELECT id, name FROM t ORDER BY id");
-    Report.SetDataSet(Query);
+    // The fourth record is one field too wide: the move to it fails.
+    auto* csv = new TCSVDataSet(&Report);
+    csv->SetFileName(WriteFile(Dir, "t.csv", "id,name\n1,a\n2,b\n3,c\n4,d,e\n"));
+    Report.SetDataSet(csv);
     for (const std::string out : {"/out.pdf", "/p-%d.png"}) {
         Report.GetQRPrinter().SetOutputFile(Dir + out);
         EXPECT_THROW(Report.Print(), EDatabaseError) << out;
@@ -295,11 +292,14 @@ TEST_F(ReportEngineTest, ARunThatFailsLeavesNoOutput) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(Dir)) {
         ++files;
-        EXPECT_EQ(entry.path().filename(), "t.db");
+        EXPECT_EQ(entry.path().filename(), "t.csv");
     }
     EXPECT_EQ(files, 1);
 
     // A data set that cannot open: the error names its database, nothing is written.
+    Query = new TSQLiteQuery(&Report);
+    Query->SetSQL("SELECT 1");
+    Report.SetDataSet(Query);
     Query->SetDatabaseName(Dir + "/missing.db");
     Report.GetQRPrinter().SetOutputFile(Dir + "/out.pdf");
     try {
@@ -442,10 +442,10 @@ TEST_F(ReportEngineTest, AReportFileRoundTripsByteForByte) {
     auto* caption = new TQRLabel(&Report);
     caption->SetName("Caption");
     caption->SetParent(foot);
-    caption->SetCaption("Gr\xFC\xDF" "e");  // Latin-1, stored as UTF-8
+    caption->SetCaption("Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC");  // labels hold any UTF-8 text
 
     const std::string text = ComponentFileText(Report, ReportFileKind, Dir);
-    EXPECT_NE(text.find("\"Gr\xC3\xBC\xC3\x9F" "e\""), std::string::npos);
+    EXPECT_NE(text.find("\"Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC\""), std::string::npos);
     EXPECT_NE(text.find("\"DatabaseName\": \"t.db\""), std::string::npos);
     auto root = ReadComponentText(text, "r.json", Dir, ReportFileKind, TQuickRep::ClassInfo());
     EXPECT_EQ(ComponentFileText(*root, ReportFileKind, Dir), text);

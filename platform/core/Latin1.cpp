@@ -1,5 +1,7 @@
 #include "platform/core/Latin1.h"
 
+#include "platform/core/Unicode.h"
+
 namespace barcd {
 
 std::string Latin1ToUtf8(std::string_view latin1) {
@@ -38,6 +40,17 @@ std::optional<std::string> Utf8ToLatin1(std::string_view utf8, std::size_t* badP
         }
         if (badPosition) *badPosition = position;
         return std::nullopt;
+    }
+    return out;
+}
+
+std::string Utf8ToLatin1Substituted(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const TUtf8Char c = NextUtf8(utf8, i);
+        out += c.Valid && c.Code <= 0xFF ? static_cast<char>(c.Code) : Latin1Substitute;
+        i += c.Length;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/data/CSVDataSet.h"
 #include "platform/data/DataSource.h"
+#include "platform/data/LinesDataSet.h"
 #include "platform/data/SQLiteDataSets.h"
 
 namespace barcd {
@@ -10,6 +11,7 @@ void RegisterDataClasses() {
     RegisterClass(TSQLiteQuery::ClassInfo());
     RegisterClass(TSQLiteTable::ClassInfo());
     RegisterClass(TCSVDataSet::ClassInfo());
+    RegisterClass(TLinesDataSet::ClassInfo());
     RegisterClass(TDataSource::ClassInfo());
 }
 

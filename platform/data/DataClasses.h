@@ -2,7 +2,7 @@
 // The data-access classes files can create by name.
 namespace barcd {
 
-// TSQLiteQuery, TSQLiteTable, TCSVDataSet and TDataSource; registering again does nothing.
+// TSQLiteQuery, TSQLiteTable, TCSVDataSet, TLinesDataSet and TDataSource; registering again does nothing.
 void RegisterDataClasses();
 
 }  // namespace barcd

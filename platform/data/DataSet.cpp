@@ -4,40 +4,11 @@
 #include <climits>
 #include <cstdio>
 
-#include "platform/core/Latin1.h"
 #include "platform/core/SameText.h"
 #include "platform/data/DataSource.h"
 
 namespace barcd {
 
-namespace {
-
-// What stands at a 1-based character position that Latin-1 cannot take: "U+0141", or that
-// the bytes there are not UTF-8 at all.
-std::string CharacterAt(std::string_view utf8, std::size_t position) {
-    std::size_t i = 0;
-    for (std::size_t n = 1; n < position && i < utf8.size(); ++n)
-        i += static_cast<unsigned char>(utf8[i]) < 0x80 ? 1 : 2;  // all before are Latin-1
-    if (i >= utf8.size()) return "is not valid UTF-8";
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
-    if (lead >= 0xF5) length = 0;
-    if (length == 0 || i + length > utf8.size()) return "is not valid UTF-8";
-    std::uint32_t code = lead & (0xFF >> (length + 1));
-    for (int k = 1; k < length; ++k) {
-        const auto c = static_cast<unsigned char>(utf8[i + k]);
-        if ((c & 0xC0) != 0x80) return "is not valid UTF-8";
-        code = (code << 6) | (c & 0x3F);
-    }
-    const std::uint32_t lowest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < lowest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return "is not valid UTF-8";
-    char hex[16];
-    std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(code));
-    return std::string("(") + hex + ") is not in Latin-1";
-}
-
-}  // namespace
 
 TDataSet::TDataSet(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -50,6 +21,15 @@ TDataSet::~TDataSet() {
     auto sources = DataSources;
     for (TDataSource* source : sources) source->DataSetGone(this);
     Fields.clear();
+}
+
+void TDataSet::SetEncoding(const std::string& Value) {
+    CheckInactive("Encoding");
+    auto found = TTextEncoding::Find(Value);
+    if (!found)
+        Fail("\"" + Value + "\" is not an encoding text can be read in (utf-8, windows-1252, latin1, or "
+             "another that keeps ASCII as it is)");
+    Encoding = std::move(*found);
 }
 
 void TDataSet::SetActive(bool Value) {
@@ -146,28 +126,15 @@ void TDataSet::FetchToEnd() {
     }
 }
 
-void TDataSet::LoadFields(const TRawRecord& record, long recNo) {
-    std::vector<std::string> values(Fields.size());
-    for (std::size_t i = 0; i < Fields.size() && i < record.Values.size(); ++i) {
-        const TRawValue& raw = record.Values[i];
-        if (raw.Null) continue;
-        if (raw.Blob) {
-            values[i] = raw.Bytes;
+void TDataSet::LoadFields(const TRawRecord& record) {
+    // Copied as they are: text is converted only when a field is read.
+    for (std::size_t i = 0; i < Fields.size(); ++i) {
+        if (i >= record.Values.size()) {
+            Fields[i]->Load(true, {});
             continue;
         }
-        std::size_t bad = 0;
-        auto latin1 = Utf8ToLatin1(raw.Bytes, &bad);
-        if (!latin1) {
-            std::string where = "record " + std::to_string(recNo);
-            if (record.Line > 0) where += " (line " + std::to_string(record.Line) + ")";
-            Fail(where + ", field \"" + Fields[i]->GetFieldName() + "\": character " +
-                 std::to_string(bad) + " " + CharacterAt(raw.Bytes, bad));
-        }
-        values[i] = std::move(*latin1);
-    }
-    for (std::size_t i = 0; i < Fields.size(); ++i) {
-        const bool null = i >= record.Values.size() || record.Values[i].Null;
-        Fields[i]->Load(null, std::move(values[i]));
+        const TRawValue& raw = record.Values[i];
+        Fields[i]->Load(raw.Null, raw.Bytes, raw.Problem);
     }
 }
 
@@ -175,7 +142,7 @@ bool TDataSet::MoveTo(long recNo) {
     if (!FetchTo(recNo)) return false;
     const long first = SourcePos - static_cast<long>(Window.size()) + 1;
     const TRawRecord& record = Window[static_cast<std::size_t>(recNo - first)];
-    LoadFields(record, recNo);
+    LoadFields(record);
     Current = record;
     RecNo = recNo;
     return true;
@@ -292,7 +259,9 @@ void TDataSet::Post() {
         TRawValue v;
         v.Null = f->IsNull();
         v.Blob = f->GetDataType() == TFieldType::ftBlob;
-        if (!v.Null) v.Bytes = v.Blob ? f->GetAsString() : Latin1ToUtf8(f->GetAsString());
+        std::string problem;
+        if (!v.Null && !f->EncodedValue(v.Bytes, problem))
+            Fail("field \"" + f->GetFieldName() + "\": " + problem);
         changes.push_back({f->GetIndex(), std::move(v)});
     }
     if (!changes.empty()) {
@@ -301,7 +270,7 @@ void TDataSet::Post() {
         if (!Window.empty() && RecNo >= first && RecNo <= SourcePos)
             Window[static_cast<std::size_t>(RecNo - first)] = written;
         Current = std::move(written);
-        LoadFields(Current, RecNo);
+        LoadFields(Current);
     }
     for (auto& f : Fields) f->Modified = false;
     State = TDataSetState::dsBrowse;
@@ -311,7 +280,7 @@ void TDataSet::Post() {
 
 void TDataSet::Cancel() {
     if (State != TDataSetState::dsEdit) return;
-    LoadFields(Current, RecNo);
+    LoadFields(Current);
     State = TDataSetState::dsBrowse;
     DataEvent(TDataEvent::deUpdateState, nullptr);
     DataEvent(TDataEvent::deDataSetChange, nullptr);
@@ -343,7 +312,8 @@ const TClassInfo& TDataSet::ClassInfo() {
     static const TClassInfo info{
         "TDataSet",
         &TComponent::ClassInfo(),
-        {AfterLoaded(BooleanProperty<&T::GetActive, &T::SetActive>("Active", false))}};
+        {StringProperty<&T::GetEncoding, &T::SetEncoding>("Encoding", std::string("utf-8")),
+         AfterLoaded(BooleanProperty<&T::GetActive, &T::SetActive>("Active", false))}};
     return info;
 }
 

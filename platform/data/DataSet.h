@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/controls/Component.h"
+#include "platform/core/Unicode.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Field.h"
 
@@ -36,11 +37,13 @@ struct TFieldDef {
     TFieldType DataType = TFieldType::ftString;
 };
 
-// One value as the source holds it: text in UTF-8, or a blob's bytes.
+// One value as the source holds it: text in the data's encoding, or a blob's bytes. A value
+// that cannot be read (larger than MaxFieldValueBytes) has no bytes, and Problem says why.
 struct TRawValue {
     bool Null = true;
     bool Blob = false;
     std::string Bytes;
+    std::string Problem;
 };
 
 struct TRawRecord {
@@ -53,8 +56,14 @@ class TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent* AOwner);
     ~TDataSet() override;
-    // Published: Active, set once a file's components are all loaded.
+    // Published: Encoding, and Active, set once a file's components are all loaded.
     static const TClassInfo& ClassInfo();
+
+    // The encoding of the source's text: "utf-8" (the default), "windows-1252", "latin1" or
+    // another that keeps ASCII (see TTextEncoding). EDatabaseError for one it cannot read.
+    const std::string& GetEncoding() const { return Encoding.Name(); }
+    void SetEncoding(const std::string& Value);
+    const TTextEncoding& GetTextEncoding() const { return Encoding; }
 
     void Open();
     // A record being edited is posted first; if that fails the data set stays open.
@@ -130,12 +139,13 @@ private:
     bool FetchTo(long recNo);
     void FetchToEnd();
     bool MoveTo(long recNo);  // false (nothing changed) when there is no such record
-    void LoadFields(const TRawRecord& record, long recNo);
+    void LoadFields(const TRawRecord& record);
     void CheckActive() const;
     void CheckBrowseMode();
     void ResetCursorState();
 
     TDataSetState State = TDataSetState::dsInactive;
+    TTextEncoding Encoding;
     std::vector<std::unique_ptr<TField>> Fields;
     std::vector<TDataSource*> DataSources;
     long RecNo = 0;

@@ -1,6 +1,7 @@
 #include "platform/data/OpenDataSet.h"
 
 #include "platform/data/CSVDataSet.h"
+#include "platform/data/LinesDataSet.h"
 #include "platform/data/SQLiteDataSets.h"
 
 namespace barcd {
@@ -9,10 +10,12 @@ std::unique_ptr<TDataSet> OpenDataSetFromOptions(const TDataSetOptions& options,
                                                  TComponent* owner) {
     const bool database = !options.Database.empty();
     const bool csv = !options.CSVFile.empty();
-    if (database == csv)
-        throw EDatabaseError("name either a database file or a CSV file as the data");
-    if (csv && (!options.SQL.empty() || !options.Table.empty() || !options.Params.empty()))
-        throw EDatabaseError(options.CSVFile + ": SQL, a table and parameters are for databases");
+    const bool lines = !options.LinesFile.empty();
+    if (int{database} + int{csv} + int{lines} != 1)
+        throw EDatabaseError("name one database file, CSV file or file of lines as the data");
+    const std::string& file = csv ? options.CSVFile : options.LinesFile;
+    if (!database && (!options.SQL.empty() || !options.Table.empty() || !options.Params.empty()))
+        throw EDatabaseError(file + ": SQL, a table and parameters are for databases");
     if (database && options.SQL.empty() == options.Table.empty())
         throw EDatabaseError(options.Database + ": give either SQL or a table name");
     if (!options.Table.empty() && !options.Params.empty())
@@ -22,10 +25,15 @@ std::unique_ptr<TDataSet> OpenDataSetFromOptions(const TDataSetOptions& options,
 
     std::unique_ptr<TDataSet> dataSet;
     if (csv) {
-        auto file = std::make_unique<TCSVDataSet>(owner);
-        file->SetFileName(options.CSVFile);
-        file->SetDelimiter(options.Delimiter);
-        dataSet = std::move(file);
+        auto text = std::make_unique<TCSVDataSet>(owner);
+        text->SetFileName(options.CSVFile);
+        text->SetDelimiter(options.Delimiter);
+        text->SetHeader(options.Header);
+        dataSet = std::move(text);
+    } else if (lines) {
+        auto text = std::make_unique<TLinesDataSet>(owner);
+        text->SetFileName(options.LinesFile);
+        dataSet = std::move(text);
     } else if (!options.SQL.empty()) {
         auto query = std::make_unique<TSQLiteQuery>(owner);
         query->SetDatabaseName(options.Database);
@@ -40,6 +48,7 @@ std::unique_ptr<TDataSet> OpenDataSetFromOptions(const TDataSetOptions& options,
         table->SetTableName(options.Table);
         dataSet = std::move(table);
     }
+    dataSet->SetEncoding(options.Encoding);
     dataSet->Open();
     if (options.Record > 1 && dataSet->MoveBy(options.Record - 1) != options.Record - 1) {
         const long count = dataSet->GetRecordCount();

@@ -1,6 +1,6 @@
 #pragma once
-// A data set chosen by a host's options: a query or a table of a database file, or a CSV
-// file, opened and moved to a record.
+// A data set chosen by a host's options: a query or a table of a database file, a CSV file or
+// a file of lines, opened and moved to a record.
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,7 +16,10 @@ struct TDataSetOptions {
     std::string Table;
     std::vector<std::pair<std::string, std::string>> Params;  // name, UTF-8 text
     std::string CSVFile;
-    char Delimiter = ',';
+    char Delimiter = ',';  // or TCSVDataSet::AutoDelimiter
+    bool Header = true;    // the CSV file's first line names the fields
+    std::string LinesFile; // one record a line: fields "line" and "n"
+    std::string Encoding = "utf-8";
     long Record = 1;  // 1-based
     int BusyTimeoutMs = 5000;
 };

@@ -1,6 +1,7 @@
 #include "platform/data/SQLiteDataSets.h"
 
 #include <cctype>
+#include <cstdint>
 #include <deque>
 #include <optional>
 
@@ -41,19 +42,37 @@ TRawValue ReadValue(sqlite3_stmt* statement, int column) {
     const int type = sqlite3_column_type(statement, column);
     if (type == SQLITE_NULL) return v;
     v.Null = false;
-    if (type == SQLITE_BLOB) {
-        v.Blob = true;
-        const void* bytes = sqlite3_column_blob(statement, column);
-        const int size = sqlite3_column_bytes(statement, column);
-        if (bytes && size > 0) v.Bytes.assign(static_cast<const char*>(bytes), size);
-    } else {
-        // Integers and reals read as SQLite writes them; text exactly as stored.
-        const unsigned char* text = sqlite3_column_text(statement, column);
-        const int size = sqlite3_column_bytes(statement, column);
-        if (text && size > 0) v.Bytes.assign(reinterpret_cast<const char*>(text), size);
+    v.Blob = type == SQLITE_BLOB;
+    // The size first: a value larger than a field holds is not copied.
+    const int size = sqlite3_column_bytes(statement, column);
+    if (size < 0 || static_cast<std::size_t>(size) > MaxFieldValueBytes) {
+        v.Problem = ValueTooLargeProblem(static_cast<std::uint64_t>(size));
+        return v;
     }
+    // Integers and reals read as SQLite writes them; text exactly as stored.
+    const void* bytes = v.Blob ? sqlite3_column_blob(statement, column)
+                               : static_cast<const void*>(sqlite3_column_text(statement, column));
+    if (bytes && size > 0) v.Bytes.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(size));
     return v;
 }
+
+// A row that holds a value larger than the connection reads (SQLITE_TOOBIG): nothing of it is
+// in memory, and each of its fields says why.
+TRawRecord TooLargeRecord(std::size_t columns, std::int64_t key, const std::string& more) {
+    TRawRecord r;
+    r.Key = key;
+    r.Values.resize(columns);
+    for (auto& v : r.Values) {
+        v.Null = false;
+        v.Problem = "the record holds a value larger than the " +
+                    std::to_string(MaxFieldValueBytes >> 20) + " MiB values are read up to" + more;
+    }
+    return r;
+}
+
+bool TooBig(int rc) { return (rc & 0xFF) == SQLITE_TOOBIG; }
+
+constexpr const char* QueryStopsHere = "; the query cannot be read past it";
 
 void BindValue(sqlite3* db, sqlite3_stmt* statement, int index, const TRawValue& value,
                const std::string& databaseName, int busy) {
@@ -147,7 +166,8 @@ const TParamValue* TParams::Find(const std::string& Name) const {
 struct TSQLiteQuery::TCursor {
     TDatabase Db;
     TStatement Statement;
-    bool Pending = false;  // the first row has been stepped to already
+    bool Pending = false;         // the first row has been stepped to already
+    bool PendingTooBig = false;   // ... and it holds a value too large to read
     bool Done = false;
 };
 
@@ -190,7 +210,9 @@ std::vector<TFieldDef> TSQLiteQuery::OpenCursor() {
     rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW) c->Pending = true;
     else if (rc == SQLITE_DONE) c->Done = true;
+    else if (TooBig(rc)) c->Pending = c->PendingTooBig = true;
     else Fail(sqlite::Message(db, rc, BusyTimeoutMs));
+    const bool firstRow = c->Pending && !c->PendingTooBig;
 
     std::vector<TFieldDef> defs;
     const int columns = sqlite3_column_count(statement);
@@ -200,9 +222,9 @@ std::vector<TFieldDef> TSQLiteQuery::OpenCursor() {
         auto declared = TypeFromDeclared(sqlite3_column_decltype(statement, i));
         // An expression has no declared type: the first row's value tells.
         def.DataType = declared ? *declared
-                       : c->Pending ? TypeOfValue(statement, i)
-                                    : TFieldType::ftString;
-        if (!declared && c->Pending && sqlite3_column_type(statement, i) == SQLITE_NULL)
+                       : firstRow ? TypeOfValue(statement, i)
+                                  : TFieldType::ftString;
+        if (!declared && firstRow && sqlite3_column_type(statement, i) == SQLITE_NULL)
             def.DataType = TFieldType::ftString;
         defs.push_back(std::move(def));
     }
@@ -214,8 +236,12 @@ bool TSQLiteQuery::FetchRecord(TRawRecord& record) {
     TCursor& c = *Cursor;
     if (c.Done) return false;
     sqlite3_stmt* statement = c.Statement.get();
+    const int columns = sqlite3_column_count(statement);
+    bool tooBig = false;
     if (c.Pending) {
         c.Pending = false;
+        tooBig = c.PendingTooBig;
+        c.PendingTooBig = false;
     } else {
         const int rc = sqlite3_step(statement);
         if (rc == SQLITE_DONE) {
@@ -223,9 +249,16 @@ bool TSQLiteQuery::FetchRecord(TRawRecord& record) {
             sqlite3_reset(statement);  // lets go of the read lock
             return false;
         }
-        if (rc != SQLITE_ROW) Fail(sqlite::Message(c.Db.get(), rc, BusyTimeoutMs));
+        tooBig = TooBig(rc);
+        if (rc != SQLITE_ROW && !tooBig) Fail(sqlite::Message(c.Db.get(), rc, BusyTimeoutMs));
     }
-    const int columns = sqlite3_column_count(statement);
+    if (tooBig) {
+        // A statement stops at the row it cannot read: this record says so, and it is the last.
+        record = TooLargeRecord(static_cast<std::size_t>(columns), 0, QueryStopsHere);
+        c.Done = true;
+        sqlite3_reset(statement);
+        return true;
+    }
     record.Values.clear();
     record.Values.reserve(columns);
     for (int i = 0; i < columns; ++i) record.Values.push_back(ReadValue(statement, i));
@@ -247,6 +280,7 @@ long TSQLiteQuery::CountRecords() {
     long count = 0;
     int rc;
     while ((rc = sqlite3_step(counting.get())) == SQLITE_ROW) ++count;
+    if (TooBig(rc)) return count + 1;  // the last record, as reading it ends there
     if (rc != SQLITE_DONE) Fail(sqlite::Message(db, rc, BusyTimeoutMs));
     return count;
 }
@@ -265,6 +299,7 @@ struct TSQLiteTable::TCursor {
     std::string SelectList;
     TStatement FirstBatch;
     TStatement NextBatch;
+    TStatement NextKey;  // the row id of the row after a given one
     std::deque<TRawRecord> Buffer;
     std::int64_t LastKey = 0;
     bool Started = false;
@@ -339,6 +374,10 @@ std::vector<TFieldDef> TSQLiteTable::OpenCursor() {
     c->FirstBatch = sqlite::Prepare(db, select + order, DatabaseName, BusyTimeoutMs);
     c->NextBatch = sqlite::Prepare(db, select + " WHERE " + c->RowId + " > ?1" + order,
                                    DatabaseName, BusyTimeoutMs);
+    c->NextKey = sqlite::Prepare(db,
+                                 "SELECT " + c->RowId + " FROM " + c->Table + " WHERE " + c->RowId +
+                                     " >= ?1 ORDER BY " + c->RowId + " LIMIT 1",
+                                 DatabaseName, BusyTimeoutMs);
     Cursor = std::move(c);
     return defs;
 }
@@ -362,9 +401,25 @@ bool TSQLiteTable::FetchRecord(TRawRecord& record) {
             ++rows;
         }
         sqlite3_reset(batch);
-        if (rc != SQLITE_DONE) Fail(sqlite::Message(c.Db.get(), rc, BusyTimeoutMs));
+        const bool tooBig = TooBig(rc);
+        if (tooBig) {
+            // The next row holds a value too large to read: it is a record that says so, and
+            // the rows after it are read as before.
+            sqlite3_stmt* next = c.NextKey.get();
+            const std::int64_t from =
+                !c.Started ? INT64_MIN : c.LastKey == INT64_MAX ? INT64_MAX : c.LastKey + 1;
+            sqlite3_bind_int64(next, 1, from);
+            const int found = sqlite3_step(next);
+            const std::int64_t key = sqlite3_column_int64(next, 0);
+            sqlite3_reset(next);
+            if (found != SQLITE_ROW) Fail(sqlite::Message(c.Db.get(), rc, BusyTimeoutMs));
+            c.Buffer.push_back(TooLargeRecord(c.Columns.size(), key, ""));
+            c.LastKey = key;
+        } else if (rc != SQLITE_DONE) {
+            Fail(sqlite::Message(c.Db.get(), rc, BusyTimeoutMs));
+        }
         c.Started = true;
-        if (rows < BatchSize) c.Done = true;
+        if (rows < BatchSize && !tooBig) c.Done = true;
     }
     if (c.Buffer.empty()) return false;
     record = std::move(c.Buffer.front());

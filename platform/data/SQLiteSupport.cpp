@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/data/DatabaseError.h"
+#include "platform/data/Field.h"
 
 namespace barcd::sqlite {
 
@@ -32,6 +33,9 @@ TDatabase OpenExisting(const std::string& path, bool readOnly, int busyTimeoutMs
     if (rc != SQLITE_OK) Fail(path, Message(db.get(), rc, busyTimeoutMs));
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), busyTimeoutMs);
+    // A larger value makes the step that reaches it fail (SQLITE_TOOBIG) before SQLite reads
+    // it into memory, instead of taking its whole size first.
+    sqlite3_limit(db.get(), SQLITE_LIMIT_LENGTH, static_cast<int>(MaxFieldValueBytes));
     return db;
 }
 

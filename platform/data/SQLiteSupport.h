@@ -20,7 +20,8 @@ using TStatement = std::unique_ptr<sqlite3_stmt, TFinalize>;
 // SQLite's message for a failed call; a lock names how long it was waited for.
 std::string Message(sqlite3* db, int rc, int busyTimeoutMs);
 
-// An existing database file, read-only or read-write; never creates one.
+// An existing database file, read-only or read-write; never creates one. No value larger than
+// MaxFieldValueBytes is read from it: the step that would read one fails with SQLITE_TOOBIG.
 TDatabase OpenExisting(const std::string& path, bool readOnly, int busyTimeoutMs);
 // One statement; an error names the database and gives SQLite's message.
 TStatement Prepare(sqlite3* db, const std::string& sql, const std::string& databaseName,

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/core/Latin1.h"
+#include "platform/core/Unicode.h"
 #include "platform/core/Rounding.h"
 #include "platform/graphics/CairoDrawing.h"
 #include "platform/graphics/RectangleGeometry.h"
@@ -126,9 +126,9 @@ void TCairoDevice::Rectangle(const TRect& corners, const TPen& pen, const TBrush
     Fill({ClampedAdd(o.Right, -std::int64_t{w}), top, o.Right, bottom}, pen.Color, clip);
 }
 
-void TCairoDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font,
+void TCairoDevice::TextOut(TPoint at, std::string_view utf8, const TFont& font,
                            const TBrush& brush, const TRect& clip) {
-    if (clip.IsEmpty() || latin1.empty() || !Cr) return;
+    if (clip.IsEmpty() || utf8.empty() || !Cr) return;
     TCairoFont resolved = ResolveCairoFont(font);
     if (!(resolved.Metrics.EmPixels > 0 && resolved.Metrics.EmPixels <= MaxFontPixels)) {
         Fail("the font " + font.Name + " cannot be set " + std::to_string(font.Height) +
@@ -136,10 +136,10 @@ void TCairoDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font
              " pixels");
         return;
     }
-    const TSize cell = MeasureText(font, latin1);
+    const TSize cell = MeasureText(font, utf8);
     const TRect cellRect{at.X, at.Y, ClampedAdd(at.X, cell.Width), ClampedAdd(at.Y, cell.Height)};
     if (brush.Style == TBrushStyle::bsSolid) Fill(cellRect, brush.Color, clip);
-    DrawGlyphs(at, Latin1ToUtf8(latin1), font, resolved, cellRect, clip);
+    DrawGlyphs(at, ValidUtf8(utf8), font, resolved, cellRect, clip);
 }
 
 void TCairoDevice::DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,

@@ -44,7 +44,7 @@ public:
     TRect Extent() const override { return {0, 0, Width, Height}; }
     void Rectangle(const TRect& r, const TPen& pen, const TBrush& brush,
                    const TRect& clip) override;
-    void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
+    void TextOut(TPoint at, std::string_view utf8, const TFont& font, const TBrush& brush,
                  const TRect& clip) override;
 
     // Why Cairo or the device has failed, once it has (the failure stays); empty until then.

@@ -1,5 +1,6 @@
 #include "platform/graphics/Canvas.h"
 
+#include "platform/core/Latin1.h"
 #include "platform/core/Rounding.h"
 #include "platform/graphics/Fonts.h"
 #include "platform/graphics/RectangleGeometry.h"
@@ -31,7 +32,26 @@ void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     Device->Rectangle(r, Pen, Brush, DeviceClip());
 }
 
+namespace {
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
 void TCanvas::TextOut(int X, int Y, std::string_view Text) {
+    if (IsAscii(Text)) TextOutUtf8(X, Y, Text);
+    else TextOutUtf8(X, Y, Latin1ToUtf8(Text));
+}
+
+TSize TCanvas::TextExtent(std::string_view Text) const {
+    return IsAscii(Text) ? TextExtentUtf8(Text) : TextExtentUtf8(Latin1ToUtf8(Text));
+}
+
+void TCanvas::TextOutUtf8(int X, int Y, std::string_view Text) {
     if (!Device) return;
     if (InkProbe && !Text.empty()) {
         const TSize cell = MeasureText(Font, Text);
@@ -41,7 +61,7 @@ void TCanvas::TextOut(int X, int Y, std::string_view Text) {
                     DeviceClip());
 }
 
-TSize TCanvas::TextExtent(std::string_view Text) const { return MeasureText(Font, Text); }
+TSize TCanvas::TextExtentUtf8(std::string_view Text) const { return MeasureText(Font, Text); }
 
 TRect TCanvas::GetClipRect() const {
     if (HasClip) return Clip;

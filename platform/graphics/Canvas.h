@@ -28,8 +28,12 @@ public:
     TFont Font;
 
     void Rectangle(int X1, int Y1, int X2, int Y2);
+    // Text in 8-bit Latin-1, as the components hold theirs.
     void TextOut(int X, int Y, std::string_view Text);
     TSize TextExtent(std::string_view Text) const;
+    // Unicode text in UTF-8: captions, report labels, what people wrote.
+    void TextOutUtf8(int X, int Y, std::string_view Text);
+    TSize TextExtentUtf8(std::string_view Text) const;
     // The area drawing may touch, in this canvas's own coordinates.
     TRect GetClipRect() const;
     HDC Handle() const { return this; }

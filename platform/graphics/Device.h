@@ -28,8 +28,8 @@ public:
     // frames that area with the pen.
     virtual void Rectangle(const TRect& r, const TPen& pen, const TBrush& brush,
                            const TRect& clip) = 0;
-    // The text cell's top-left corner is at, filled with the brush when it is solid.
-    virtual void TextOut(TPoint at, std::string_view latin1, const TFont& font,
+    // The text (UTF-8) cell's top-left corner is at, filled with the brush when it is solid.
+    virtual void TextOut(TPoint at, std::string_view utf8, const TFont& font,
                          const TBrush& brush, const TRect& clip) = 0;
 };
 

@@ -20,7 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/core/Latin1.h"
+#include "platform/core/Unicode.h"
 #include "platform/core/Rounding.h"
 #include "platform/graphics/FontsCairo.h"
 
@@ -281,7 +281,7 @@ TFontMetrics MetricsFor(const TFont& font, const TPinnedFace& face) {
     return m;
 }
 
-TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view latin1);
+TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view utf8);
 
 }  // namespace
 
@@ -317,22 +317,46 @@ cairo_font_options_t* ImageFontOptions() {
     return options;
 }
 
-TSize MeasureText(const TFont& font, std::string_view latin1) {
+TSize MeasureText(const TFont& font, std::string_view utf8) {
     TCairoFont resolved = ResolveCairoFont(font);
     // Measured once per face, size and text on each thread: Cairo's table of sized fonts is
     // one for the process, behind a lock, and symbols measure the same digits again and again.
     thread_local std::unordered_map<std::string, TSize> measured;
-    std::string key = SizedTextKey(resolved, latin1);
+    std::string key = SizedTextKey(resolved, utf8);
     if (auto it = measured.find(key); it != measured.end()) return it->second;
     if (measured.size() >= 4096) measured.clear();
-    const TSize size = MeasureWithCairo(resolved, latin1);
+    const TSize size = MeasureWithCairo(resolved, utf8);
     measured.emplace(std::move(key), size);
     return size;
 }
 
+std::optional<char32_t> MissingGlyph(const TFont& font, std::string_view utf8) {
+    const TCairoFont resolved = ResolveCairoFont(font);
+    cairo_matrix_t size;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&size, 12, 12);
+    cairo_matrix_init_identity(&identity);
+    cairo_scaled_font_t* scaled =
+        cairo_scaled_font_create(resolved.Face, &size, &identity, ImageFontOptions());
+    std::optional<char32_t> missing;
+    // The face is Cairo's to lock: FreeType faces are not to be used from two threads at once.
+    if (FT_Face face = cairo_ft_scaled_font_lock_face(scaled)) {
+        for (std::size_t i = 0; i < utf8.size() && !missing;) {
+            const TUtf8Char c = NextUtf8(utf8, i);
+            i += c.Length;
+            const char32_t code = c.Valid ? c.Code : ReplacementCharacter;
+            if (code < 0x20 || (code >= 0x7F && code < 0xA0)) continue;
+            if (FT_Get_Char_Index(face, code) == 0) missing = code;
+        }
+        cairo_ft_scaled_font_unlock_face(scaled);
+    }
+    cairo_scaled_font_destroy(scaled);
+    return missing;
+}
+
 namespace {
 
-TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view latin1) {
+TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view text) {
     // Text larger than glyphs are set is measured at the largest size and scaled up.
     const double em = resolved.Metrics.EmPixels;
     if (!(em > 0)) return {0, resolved.Metrics.CellHeight};
@@ -343,7 +367,7 @@ TSize MeasureWithCairo(const TCairoFont& resolved, std::string_view latin1) {
     cairo_matrix_init_identity(&identity);
     cairo_scaled_font_t* scaled =
         cairo_scaled_font_create(resolved.Face, &fontMatrix, &identity, ImageFontOptions());
-    std::string utf8 = Latin1ToUtf8(latin1);
+    const std::string utf8 = ValidUtf8(text);
     cairo_text_extents_t extents;
     cairo_scaled_font_text_extents(scaled, utf8.c_str(), &extents);
     cairo_scaled_font_destroy(scaled);

@@ -1,6 +1,7 @@
 #pragma once
 // Fonts: every requested name resolves to a face the project pins, so text comes out the same
 // on every machine that has the project's font package.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,7 +23,10 @@ std::string ResolvedFontFile(const TFont& font);
 std::string FontProblem(const TFont& font);
 
 TFontMetrics GetFontMetrics(const TFont& font);
-// Width of the text's advance and height of its cell, in pixels, as drawn on an image.
-TSize MeasureText(const TFont& font, std::string_view latin1);
+// Width of the text's (UTF-8) advance and height of its cell, in pixels, as drawn on an image.
+TSize MeasureText(const TFont& font, std::string_view utf8);
+// The first character of the text (UTF-8) that the font's face has no glyph for; none when
+// it has them all. Control characters are not looked at.
+std::optional<char32_t> MissingGlyph(const TFont& font, std::string_view utf8);
 
 }  // namespace barcd

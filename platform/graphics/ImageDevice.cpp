@@ -373,7 +373,7 @@ const TInkMask& BilevelInk(const std::string& utf8, const TCairoFont& resolved, 
 
 }  // namespace
 
-void TImageDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font,
+void TImageDevice::TextOut(TPoint at, std::string_view utf8, const TFont& font,
                            const TBrush& brush, const TRect& clip) {
     // An index is exact only where a glyph covers a pixel wholly or not at all; both colours
     // are looked up first, so the image never changes form halfway through the text.
@@ -382,7 +382,7 @@ void TImageDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font
         ToRgb();
         if (Indexed) return;  // could not turn: the failure stays in Ok
     }
-    TCairoDevice::TextOut(at, latin1, font, brush, clip);
+    TCairoDevice::TextOut(at, utf8, font, brush, clip);
 }
 
 void TImageDevice::DrawGlyphs(TPoint at, const std::string& utf8, const TFont& font,

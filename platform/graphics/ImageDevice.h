@@ -43,7 +43,7 @@ public:
     TPixelFormat PixelFormat() const { return Indexed ? TPixelFormat::Indexed : TPixelFormat::Rgb; }
     TTextRendering TextRendering() const { return Text; }
 
-    void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
+    void TextOut(TPoint at, std::string_view utf8, const TFont& font, const TBrush& brush,
                  const TRect& clip) override;
 
 protected:

@@ -22,16 +22,16 @@ void TRecordingDevice::Rectangle(const TRect& r, const TPen& pen, const TBrush& 
     Recorded.push_back(std::move(op));
 }
 
-void TRecordingDevice::TextOut(TPoint at, std::string_view latin1, const TFont& font,
+void TRecordingDevice::TextOut(TPoint at, std::string_view utf8, const TFont& font,
                                const TBrush& brush, const TRect& clip) {
     TRecordedOp op;
     op.Kind = TRecordedOp::TKind::Text;
     op.At = at;
-    op.Text = std::string(latin1);
+    op.Text = std::string(utf8);
     op.Font = font;
     op.Brush = brush;
     op.Clip = clip;
-    TSize cell = latin1.empty() ? TSize{} : MeasureText(font, latin1);
+    TSize cell = utf8.empty() ? TSize{} : MeasureText(font, utf8);
     op.Rect = {at.X, at.Y, ClampedAdd(at.X, cell.Width), ClampedAdd(at.Y, cell.Height)};
     Recorded.push_back(std::move(op));
 }

@@ -15,7 +15,7 @@ struct TRecordedOp {
     TPen Pen;          // Rect only
     TBrush Brush;
     TPoint At;         // Text only: the cell's top-left corner
-    std::string Text;  // Latin-1
+    std::string Text;  // UTF-8
     TFont Font;
     TRect Clip;
 
@@ -33,7 +33,7 @@ public:
     TRect Extent() const override { return {0, 0, Width, Height}; }
     void Rectangle(const TRect& r, const TPen& pen, const TBrush& brush,
                    const TRect& clip) override;
-    void TextOut(TPoint at, std::string_view latin1, const TFont& font, const TBrush& brush,
+    void TextOut(TPoint at, std::string_view utf8, const TFont& font, const TBrush& brush,
                  const TRect& clip) override;
 
     const std::vector<TRecordedOp>& Ops() const { return Recorded; }

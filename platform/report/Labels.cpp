@@ -54,12 +54,12 @@ void TQRCustomLabel::DrawText(TCanvasDevice* device, const TRect& box, int pixel
     if (text.empty()) return;
     inBox.Font = Font.At(pixelsPerInchY);
     inBox.Brush.Style = TBrushStyle::bsClear;
-    const int width = inBox.TextExtent(text).Width;
+    const int width = inBox.TextExtentUtf8(text).Width;
     int x = box.Left;
     if (Alignment == TAlignment::taRightJustify) x = ClampToInt32(std::int64_t{box.Right} - width);
     if (Alignment == TAlignment::taCenter)
         x = ClampToInt32(box.Left + (box.Width() - width) / 2);
-    inBox.TextOut(x, box.Top, text);
+    inBox.TextOutUtf8(x, box.Top, text);
 }
 
 void TQRCustomLabel::Paint() {
@@ -102,7 +102,7 @@ const TClassInfo& TQRLabel::ClassInfo() {
     static const TClassInfo info{
         "TQRLabel",
         &TQRCustomLabel::ClassInfo(),
-        {TextProperty<&T::GetCaption, &T::SetCaption>("Caption")},
+        {StringProperty<&T::GetCaption, &T::SetCaption>("Caption")},
         [](TComponent* owner) -> TComponent* { return new TQRLabel(owner); }};
     return info;
 }
@@ -153,7 +153,7 @@ void TQRDBText::Notification(TComponent* AComponent, TOperation Operation) {
     }
 }
 
-std::string TQRDBText::PrintText() const { return Field ? Field->GetAsString() : std::string(); }
+std::string TQRDBText::PrintText() const { return Field ? Field->GetAsUtf8() : std::string(); }
 
 const TClassInfo& TQRDBText::ClassInfo() {
     using T = TQRDBText;
@@ -215,7 +215,7 @@ const TClassInfo& TQRSysData::ClassInfo() {
             EnumProperty<&T::GetData, &T::SetData>(
                 "Data", "TQRSysDataType",
                 {"qrsPageNumber", "qrsDate", "qrsTime", "qrsDateTime", "qrsDetailNo"}, DefaultData),
-            TextProperty<&TControl::GetText, &T::SetText>("Text"),
+            StringProperty<&TControl::GetText, &T::SetText>("Text"),
         },
         [](TComponent* owner) -> TComponent* { return new TQRSysData(owner); }};
     return info;

@@ -57,7 +57,7 @@ public:
     TAlignment GetAlignment() const { return Alignment; }
     void SetAlignment(TAlignment Value) { Alignment = Value; }
 
-    // The text as it prints now; the design view shows DesignText.
+    // The text (UTF-8) as it prints now; the design view shows DesignText.
     virtual std::string PrintText() const = 0;
     virtual std::string DesignText() const { return PrintText(); }
 
@@ -79,7 +79,7 @@ public:
     static const TClassInfo& ClassInfo();
     const TClassInfo& ClassType() const override { return ClassInfo(); }
 
-    // Latin-1, up to a NUL character.
+    // UTF-8, up to a NUL character.
     const std::string& GetCaption() const { return GetText(); }
     void SetCaption(const std::string& Value) { SetTextBuf(Value.c_str()); }
     std::string PrintText() const override { return GetCaption(); }
@@ -131,7 +131,7 @@ public:
 
     TQRSysDataType GetData() const { return Data; }
     void SetData(TQRSysDataType Value) { Data = Value; }
-    // Text (the control's own, Latin-1) is printed before the value.
+    // Text (UTF-8) is printed before the value.
     void SetText(const std::string& Value) { SetTextBuf(Value.c_str()); }
 
     std::string PrintText() const override;
