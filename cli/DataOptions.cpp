@@ -1,5 +1,10 @@
 #include "cli/DataOptions.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "cli/Numbers.h"
 #include "cli/SymbolOptions.h"
 #include "cli/Usage.h"
@@ -213,6 +218,26 @@ void TBoundData::MoveToRecord() {
     }
 }
 
+std::string StandardInputText(const std::string& option) {
+    std::string text;
+    char buffer[65536];
+    while (true) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw EUsage(option + ": standard input cannot be read: " + std::strerror(errno));
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > MaxFieldValueBytes)
+            throw EUsage(option + ": standard input holds more than " +
+                         std::to_string(MaxFieldValueBytes >> 20) + " MiB");
+    }
+    if (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    return text;
+}
+
 TPreparedBarcode::~TPreparedBarcode() = default;
 
 TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data) {
@@ -224,6 +249,10 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
         const bool fim = IsFimType(prepared.Type.Type());
         if (!gs1 && !fim && (!symbol.TextOpt || symbol.TextOpt->count() == 0))
             throw EUsage("--text: give the text to encode, or take it from --db or --csv");
+        if (!gs1 && !fim)
+            if (const std::string problem = TextCharacterProblem(symbol.Text, prepared.Type);
+                !problem.empty())
+                throw EFailed("--text: " + problem);
         prepared.Given = symbol.GivenText();
         if (!ComponentText(prepared.Type, prepared.Given))
             prepared.HostProblem = LengthProblem(prepared.Type, prepared.Given.size());

@@ -80,6 +80,10 @@ std::string SymbolTextProblem(const TField& field, const TTypeChoice& type);
 // Why text (UTF-8) cannot be: which character is outside the type's character set.
 std::string TextCharacterProblem(const std::string& utf8, const TTypeChoice& type);
 
+// All of standard input as one text (at most MaxFieldValueBytes), without one line break at
+// its end. EUsage naming the option when it cannot be read or is too long.
+std::string StandardInputText(const std::string& option);
+
 // A control ready to draw: configured from the symbol options and, when data is given,
 // bound to it and moved to the record asked for.
 struct TPreparedBarcode {

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "cli/Gs1.h"
+#include "cli/DataOptions.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
 #include "platform/core/Latin1.h"
@@ -43,7 +44,10 @@ void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
                                " (see barcd types)")
                   ->check(TypeName);
     if (withText) {
-        TextOpt = c.add_option("--text", Text, "Text to encode (UTF-8; must fit in Latin-1)");
+        TextOpt = c.add_option("--text", Text,
+                               "Text to encode; - reads it from standard input (one line break "
+                               "at its end is not part of it)")
+                      ->type_name("TEXT");
         Gs1Opt = c.add_option("--gs1", Gs1,
                               "EAN128 text from application identifiers, e.g. "
                               "'[01]09501101530003[17]250101' (checked; implies --type EAN128)")
@@ -90,6 +94,7 @@ void TSymbolOptions::AddVerdictTo(CLI::App& c, const std::string& what) {
 }
 
 void TSymbolOptions::Resolve(bool typeNeeded) {
+    if (TextOpt && TextOpt->count() > 0 && Text == "-") Text = StandardInputText("--text");
     // "--dpi ''" is given, and refused below.
     DpiGiven = DpiOpt ? DpiOpt->count() > 0 : !DpiText.empty();
     Dpi = DpiGiven ? static_cast<int>(IntegerOption("--dpi", DpiText, MinDpi, MaxDpi)) : 96;

@@ -406,8 +406,9 @@ bool TSQLiteTable::FetchRecord(TRawRecord& record) {
             // The next row holds a value too large to read: it is a record that says so, and
             // the rows after it are read as before.
             sqlite3_stmt* next = c.NextKey.get();
+            const bool after = c.Started || rows > 0;  // LastKey is a row read before it
             const std::int64_t from =
-                !c.Started ? INT64_MIN : c.LastKey == INT64_MAX ? INT64_MAX : c.LastKey + 1;
+                !after ? INT64_MIN : c.LastKey == INT64_MAX ? INT64_MAX : c.LastKey + 1;
             sqlite3_bind_int64(next, 1, from);
             const int found = sqlite3_step(next);
             const std::int64_t key = sqlite3_column_int64(next, 0);
