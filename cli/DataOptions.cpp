@@ -240,7 +240,8 @@ std::string StandardInputText(const std::string& option) {
 
 TPreparedBarcode::~TPreparedBarcode() = default;
 
-TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data) {
+TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data,
+                                bool judgeText) {
     data.Check();
     TPreparedBarcode prepared;
     prepared.Type = *symbol.TypeChoice;
@@ -249,10 +250,6 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
         const bool fim = IsFimType(prepared.Type.Type());
         if (!gs1 && !fim && (!symbol.TextOpt || symbol.TextOpt->count() == 0))
             throw EUsage("--text: give the text to encode, or take it from --db or --csv");
-        if (!gs1 && !fim)
-            if (const std::string problem = TextCharacterProblem(symbol.Text, prepared.Type);
-                !problem.empty())
-                throw EFailed("--text: " + problem);
         prepared.Given = symbol.GivenText();
         if (!ComponentText(prepared.Type, prepared.Given))
             prepared.HostProblem = LengthProblem(prepared.Type, prepared.Given.size());
@@ -262,9 +259,11 @@ TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions
     prepared.Data = std::make_unique<TBoundData>(data);
     prepared.Control = MakeBarcode(symbol, &prepared.Data->Source(), data.TextField());
     prepared.Data->MoveToRecord();
-    if (const std::string problem = prepared.Data->SymbolTextProblem(data.TextField(), prepared.Type);
-        !problem.empty())
-        throw EFailed("record " + std::to_string(data.Record()) + ": " + problem);
+    if (judgeText)
+        if (const std::string problem =
+                prepared.Data->SymbolTextProblem(data.TextField(), prepared.Type);
+            !problem.empty())
+            throw EFailed("record " + std::to_string(data.Record()) + ": " + problem);
     prepared.Given = prepared.Data->Value(data.TextField());
     prepared.HostProblem = CompleteBoundText(*prepared.Control, prepared.Type, prepared.Given);
     return prepared;

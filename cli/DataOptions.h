@@ -97,7 +97,11 @@ struct TPreparedBarcode {
     ~TPreparedBarcode();
 };
 
-// Text and data exclude each other, and one of them is needed (EUsage otherwise).
-TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data);
+// Text and data exclude each other, and one of them is needed (EUsage otherwise). With
+// judgeText, a record whose text is outside the type's character set (SymbolTextProblem) is
+// EFailed; without it the control takes the record as the binding gives it, to show what the
+// component draws.
+TPreparedBarcode PrepareBarcode(const TSymbolOptions& symbol, const TDataOptions& data,
+                                bool judgeText = true);
 
 }  // namespace barcd::cli

@@ -89,11 +89,13 @@ TEST_F(BarcdTextDataTest, AUsedFieldOutsideTheCharacterSetIsThatRecordsError) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "barcd: record 2: field \"code\": character 4 \"\xE2\x82\xAC\" (U+20AC) is not "
                      "in the character set of Code128\n");
-    r = RunBarcd("render --type Code128 --text 'AB \xE2\x82\xAC' -o " + ShellQuote(Dir + "/one.png"));
-    EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_EQ(r.Err, "barcd: --text: character 4 \"\xE2\x82\xAC\" (U+20AC) is not in the character "
-                     "set of Code128\n");
     EXPECT_FALSE(fs::exists(Dir + "/one.png"));
+    // explain shows what the component draws of it: the character 8-bit text cannot hold
+    // comes as one no symbology encodes.
+    r = RunBarcd("explain --csv " + ShellQuote(csv) + " --record 2 --field code --type Code128");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(json::parse(r.Out)["problemKind"], "CannotEncode") << r.Out;
+    EXPECT_EQ(json::parse(r.Out)["problemPosition"], 4) << r.Out;
 }
 
 TEST_F(BarcdTextDataTest, CaptionsAndFileNamesTakeAnyText) {

@@ -152,7 +152,9 @@ TEST(CsvLimitTest, RecordsPastTheReadersLimitsAreRefusedOrKeptOut) {
             ++records;
             const TField& last = *csv.GetFields().back();
             EXPECT_EQ(last.TextProblem(), records == c.Record ? c.Says : "") << records;
-            if (records == c.Record) EXPECT_EQ(last.GetAsString(), "");
+            if (records == c.Record) {
+                EXPECT_EQ(last.GetAsString(), "");
+            }
         }
         EXPECT_EQ(records, csv.GetRecordCount());
         EXPECT_EQ(records, c.Record + 1);

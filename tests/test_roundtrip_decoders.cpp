@@ -139,8 +139,10 @@ struct TSample {
 // the drawing on a canvas at the resolution and the PNG writer. Empty, or what went wrong.
 std::string DrawAsRender(const TSymbology& s, TSample& sample,
                          const std::vector<std::string>& sizeOptions) {
-    std::vector<std::string> args = {"render", "--type", s.Type, "--text=" + sample.Text.Text,
-                                     "--dpi", std::to_string(sample.Dpi)};
+    // "--text -" reads standard input: a text of "-" is given after the options are read.
+    const bool dash = sample.Text.Text == "-";
+    std::vector<std::string> args = {"render", "--type", s.Type, "--dpi", std::to_string(sample.Dpi)};
+    if (!dash) args.push_back("--text=" + sample.Text.Text);
     args.insert(args.end(), sizeOptions.begin(), sizeOptions.end());
     CLI::App app;
     cli::TSymbolOptions options;
@@ -150,6 +152,7 @@ std::string DrawAsRender(const TSymbology& s, TSample& sample,
     try {
         app.parse(static_cast<int>(argv.size()), argv.data());
         options.Resolve();
+        if (dash) options.Text = sample.Text.Text;
         auto bc = cli::MakeBarcode(options);
         cli::TDrawing d = cli::DrawOnCanvas(*bc, sample.Dpi);
         if (!d.Report.Drawn()) return "nothing drawn: " + d.Report.ProblemText;
