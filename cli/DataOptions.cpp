@@ -171,9 +171,13 @@ std::string TBoundData::SymbolTextProblem(const std::string& field, const TTypeC
 
 namespace {
 
-// Until the table of type traits holds each type's character set: no symbology encodes a
-// character beyond ASCII, and the components' 8-bit text cannot hold most of them.
-bool InCharacterSet(const TTypeChoice&, char32_t code) { return code < 0x80; }
+// No type's character set holds a character beyond ASCII, and the components' 8-bit text
+// cannot hold most of them: such a character is the record's error. One within ASCII that
+// the set does not hold is the verdict's to judge, since the component draws a fallback for
+// it. A type that carries no text takes any.
+bool InCharacterSet(const TTypeChoice& type, char32_t code) {
+    return code < 0x80 || type.Traits().Characters == TCharacterSet::None;
+}
 
 }  // namespace
 
@@ -184,7 +188,7 @@ std::string TextCharacterProblem(const std::string& utf8, const TTypeChoice& typ
         if (!c.Valid) return "character " + std::to_string(position) + " is not UTF-8";
         if (!InCharacterSet(type, c.Code))
             return "character " + std::to_string(position) + " " + DescribeCharacter(c.Code) +
-                   " is not in the character set of " + type.Name();
+                   " is not in the character set of " + std::string(type.Traits().Title);
         i += c.Length;
     }
     return {};

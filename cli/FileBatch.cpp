@@ -38,7 +38,7 @@ public:
         if (B.Folder.AlreadyWritten(name)) return {TOutcome::Skipped, {}};
         const TRecordSymbol s = Symbols.Draw(B.Plan.Type(k));
         const std::string& text = s.Symbol.Given;
-        if (!s.Decision.Failure.empty()) return RecordFailure(k, &text, s.Decision.Failure);
+        if (!s.Decision.Failure.empty()) return RecordFailure(k, s.Shown(), s.Decision.Failure);
         TResult r = RecordWritten(k, text, s.Decision.Warnings);
         try {
             WriteDrawing(s.Symbol.Drawing, B.Folder.PathOf(name), B.Format);

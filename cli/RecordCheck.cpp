@@ -34,7 +34,7 @@ public:
         }
         const TRecordSymbol s = Symbols.Draw(Plan.Type(k));
         const std::string& text = s.Symbol.Given;
-        if (!s.Decision.Failure.empty()) return Problem(k, &text, s.Decision.Failure);
+        if (!s.Decision.Failure.empty()) return Problem(k, s.Shown(), s.Decision.Failure);
         TResult r{TOutcome::Clean, {}, true};
         for (const auto& w : s.Decision.Warnings)
             r.Lines.push_back(Line(k, &text, "warning: " + w));

@@ -53,7 +53,8 @@ struct TRecordRunOptions {
     // The format --name's extension chooses, checked against the look; EUsage when it is
     // none of PNG, SVG and PDF.
     TOutputFormat NameFormat() const;
-    // The caption (Latin-1) when it is fixed, empty with --caption-field.
+    // The caption (UTF-8) when it is fixed, empty with --caption-field; a character no face
+    // has is said once, as a warning.
     std::string FixedCaption() const;
     // What every run checks first: the records given, --type or --type-field, the data
     // options; then the screen's resolution set once, before any thread draws.

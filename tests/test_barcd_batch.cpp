@@ -216,9 +216,9 @@ TEST_F(BarcdBatchTest, ARecordThatCannotBeDrawnIsReportedAndTheBatchGoesOn) {
     auto r = RunBarcd(args);
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("barcd: record 2: field \"code\": character 2 \"\xC3\x87\" (U+00C7) is "
-                         "not in the character set of Code128\n"), std::string::npos) << r.Err;
+                         "not in the character set of Code 128\n"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("barcd: record 4: field \"code\": character 2 \"\xC5\x81\" (U+0141) is "
-                         "not in the character set of Code128\n"), std::string::npos) << r.Err;
+                         "not in the character set of Code 128\n"), std::string::npos) << r.Err;
     EXPECT_NE(r.Err.find("5 records: 3 written, 2 failed"), std::string::npos) << r.Err;
     std::vector<std::string> names;
     for (const auto& [name, bytes] : FilesIn(out)) names.push_back(name);

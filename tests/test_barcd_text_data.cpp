@@ -70,11 +70,11 @@ TEST_F(BarcdTextDataTest, AUsedFieldOutsideTheCharacterSetIsThatRecordsError) {
                       "--out-dir " + ShellQuote(Dir + "/o") + " --name '{id}.png' --jobs 1");
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_NE(r.Err.find("barcd: record 2: field \"code\": character 4 \"\xE2\x82\xAC\" (U+20AC) is "
-                         "not in the character set of Code39\n"),
+                         "not in the character set of Code 39\n"),
               std::string::npos)
         << r.Err;
     EXPECT_NE(r.Err.find("barcd: record 3: field \"code\": character 1 \"\xC3\xA9\" (U+00E9) is "
-                         "not in the character set of Code39\n"),
+                         "not in the character set of Code 39\n"),
               std::string::npos)
         << r.Err;
     EXPECT_NE(r.Err.find("barcd: record 4: field \"code\": character 2 (byte 0xFF) is not UTF-8 "
@@ -88,7 +88,7 @@ TEST_F(BarcdTextDataTest, AUsedFieldOutsideTheCharacterSetIsThatRecordsError) {
                  ShellQuote(Dir + "/one.png"));
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "barcd: record 2: field \"code\": character 4 \"\xE2\x82\xAC\" (U+20AC) is not "
-                     "in the character set of Code128\n");
+                     "in the character set of Code 128\n");
     EXPECT_FALSE(fs::exists(Dir + "/one.png"));
     // explain shows what the component draws of it: the character 8-bit text cannot hold
     // comes as one no symbology encodes.
