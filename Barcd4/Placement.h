@@ -2,6 +2,7 @@
 // Moving and resizing a TPrintBarcode with the mouse: the overlay a drag draws its rubber band
 // on. The handlers themselves are TPrintBarcode's (Placement.cpp).
 #include "platform/controls/Controls.h"
+#include "platform/core/Api.h"
 
 namespace barcd::Barcd4 {
 
@@ -9,6 +10,6 @@ namespace barcd::Barcd4 {
 // in progress, one for all TPrintBarcode controls, a paint box over the whole of the dragged
 // control's parent, made by MouseDown and freed by MouseUp. It is nullptr whenever no
 // overlay exists (it forgets itself when freed, by whoever frees it).
-extern TPaintBox* TempPaintBox;
+BARCD_API extern TPaintBox* TempPaintBox;
 
 }  // namespace barcd::Barcd4

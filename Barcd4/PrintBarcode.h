@@ -9,10 +9,11 @@
 #include "platform/data/DataSource.h"
 #include "symbology/BarcodeOwner.h"
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TPrintBarcode : public TPaintBox, public IBarcodeOwner {
+class BARCD_API TPrintBarcode : public TPaintBox, public IBarcodeOwner {
 public:
     // Declared defaults, written once: the constructor and the property description use them.
     static constexpr TBarCodeType DefaultBarCodeType = TBarCodeType::Interleaved2Of5;
@@ -88,8 +89,8 @@ public:
     TDrawArea& DrawArea() override;
 
 private:
-    void Redraw();
-    int ScreenPixelsPerInch(int index) const;
+    BARCD_LOCAL void Redraw();
+    BARCD_LOCAL int ScreenPixelsPerInch(int index) const;
 
     TBarCodeType BarCodeType = DefaultBarCodeType;
     bool ClearZone = DefaultClearZone;

@@ -1,7 +1,8 @@
 #pragma once
+#include "platform/core/Api.h"
 // The unit's registration routine: TPrintBarcode on the palette page "Additional".
 namespace barcd::Barcd4 {
 
-void Register();
+BARCD_API void Register();
 
 }  // namespace barcd::Barcd4

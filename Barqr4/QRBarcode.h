@@ -8,10 +8,11 @@
 #include "platform/report/Printable.h"
 #include "symbology/BarcodeOwner.h"
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TQRBarcode : public TQRPrintable, public IBarcodeOwner {
+class BARCD_API TQRBarcode : public TQRPrintable, public IBarcodeOwner {
 public:
     // Declared defaults, written once: the constructor and the property description use them.
     static constexpr TBarCodeType DefaultBarCodeType = TBarCodeType::Code39;
@@ -82,9 +83,9 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    void LookUpField();
-    void SetBoundField(TField* Value);
-    int ScreenPixelsPerInch(int index) const;
+    BARCD_LOCAL void LookUpField();
+    BARCD_LOCAL void SetBoundField(TField* Value);
+    BARCD_LOCAL int ScreenPixelsPerInch(int index) const;
 
     TBarCodeType BarCodeType = DefaultBarCodeType;
     bool ClearZone = DefaultClearZone;

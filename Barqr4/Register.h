@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/Api.h"
 // The unit's registration routine, TQRBarcode on the palette page "QReport", and its variable.
 namespace barcd {
 class TPaintBox;
@@ -6,10 +7,10 @@ class TPaintBox;
 
 namespace barcd::Barqr4 {
 
-void Register();
+BARCD_API void Register();
 
 // The unit's own overlay variable, exported by the package under the unit's name as Barcd4's
 // is. The report element is not placed with the mouse, so nothing sets it: it stays nullptr.
-extern TPaintBox* TempPaintBox;
+BARCD_API extern TPaintBox* TempPaintBox;
 
 }  // namespace barcd::Barqr4

@@ -70,6 +70,14 @@ endfunction()
 # Only what is declared BARCD_API leaves a library; the rest (helpers, private members, the
 # instances of templates of the libraries it uses) stays inside it.
 function(barcd_hide_symbols target)
+  set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    target_link_options(${target} PRIVATE
+                        LINKER:--version-script=${PROJECT_SOURCE_DIR}/cmake/barcd-exports.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
+                 ${PROJECT_SOURCE_DIR}/cmake/barcd-exports.map)
+  endif()
 endfunction()
 
 # What a pkg-config module stands for, by the target that links it: its modules go to

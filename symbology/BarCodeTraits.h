@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "symbology/BarCodeType.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -25,7 +26,7 @@ enum class TCharacterSet : std::uint8_t {
     Ascii,   // codes 0 to 127
 };
 
-struct TBarCodeTraits {
+struct BARCD_API TBarCodeTraits {
     std::string_view Name;   // "EAN13", "UPCA": the property's value name, or barcd's
     std::string_view Title;  // "EAN-13", "UPC-A": as people write it
     TBarCodeType Draws;      // the component's type that draws it

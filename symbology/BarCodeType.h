@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -29,10 +30,10 @@ enum class TBarCodeType : std::uint8_t {
 inline constexpr int BarCodeTypeCount = 15;
 
 // The value's name ("Code39", ...); empty for a value above 14.
-std::string_view BarCodeTypeName(TBarCodeType type);
+BARCD_API std::string_view BarCodeTypeName(TBarCodeType type);
 // The fifteen names by value, as property descriptions list them.
-std::vector<std::string_view> BarCodeTypeNames();
+BARCD_API std::vector<std::string_view> BarCodeTypeNames();
 // Case-insensitive lookup of a name.
-std::optional<TBarCodeType> ParseBarCodeType(std::string_view name);
+BARCD_API std::optional<TBarCodeType> ParseBarCodeType(std::string_view name);
 
 }  // namespace barcd

@@ -9,12 +9,13 @@
 #include "platform/controls/Controls.h"
 #include "platform/graphics/Canvas.h"
 #include "symbology/BarCodeType.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // The drawing area, kept once per component class (and per thread, so separate threads may
 // draw separate components).
-struct TDrawArea {
+struct BARCD_API TDrawArea {
     int DrawWidth = 0;
     int DrawHeight = 0;
 };
@@ -23,7 +24,7 @@ struct TDrawArea {
 using TElementPattern = std::array<bool, 10>;
 
 // The working storage a component keeps for the routines while it draws.
-struct TBarcodeWorkspace {
+struct BARCD_API TBarcodeWorkspace {
     TElementPattern ElementPattern{};
     TElementPattern BlankPattern{};
     TColor SavedPenColor = clBlack;
@@ -33,7 +34,7 @@ struct TBarcodeWorkspace {
 
 enum class TOwnerKind { Screen, Report };
 
-class IBarcodeOwner {
+class BARCD_API IBarcodeOwner {
 public:
     virtual TOwnerKind OwnerKind() const = 0;
     // Bounds, colour of spaces and the size setters the routines resize through.

@@ -3,14 +3,15 @@
 #include <string>
 
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-void DrawCode128(const std::string& Text, TCanvas& Canvas, bool Ean128, TBarDrawContext& Ctx);
+BARCD_API void DrawCode128(const std::string& Text, TCanvas& Canvas, bool Ean128, TBarDrawContext& Ctx);
 
 // One element k modules (WideWidth each) wide and H high at CursorX; k may be 0.
-void DrawCode128Element(TCanvas& Canvas, TBarDrawContext& Ctx, bool IsBar, int k, int H);
+BARCD_API void DrawCode128Element(TCanvas& Canvas, TBarDrawContext& Ctx, bool IsBar, int k, int H);
 // The six elements of one symbol value, bar first.
-void DrawCode128Value(TCanvas& Canvas, TBarDrawContext& Ctx, int Value, int H);
+BARCD_API void DrawCode128Value(TCanvas& Canvas, TBarDrawContext& Ctx, int Value, int H);
 
 }  // namespace barcd

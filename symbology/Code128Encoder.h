@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -14,7 +15,7 @@ enum class TCode128Problem : std::uint8_t {
     TooLong,               // the text needs more values than the list holds
 };
 
-struct TCode128Values {
+struct BARCD_API TCode128Values {
     std::array<std::uint8_t, Code128Capacity> Values{};
     int Count = 0;
     TCode128Problem Problem = TCode128Problem::None;
@@ -22,17 +23,17 @@ struct TCode128Values {
 };
 
 // Fills the list without allocating. On a problem the list is not to be drawn.
-void EncodeCode128(std::string_view Text, bool Ean128, TCode128Values& Result);
+BARCD_API void EncodeCode128(std::string_view Text, bool Ean128, TCode128Values& Result);
 
 // Six module widths (bar, space, bar, space, bar, space) of a value 0 to 105.
-const std::array<std::uint8_t, 6>& Code128Pattern(int value);
+BARCD_API const std::array<std::uint8_t, 6>& Code128Pattern(int value);
 // The stop character, bar first, 13 modules.
 inline constexpr std::array<std::uint8_t, 7> Code128StopPattern = {2, 3, 3, 1, 1, 1, 2};
 
 // Helpers of the set selection, positions 1-based as the rules count them.
-int CharValue(unsigned char c);
-bool FourDigitsAt(std::string_view Text, int p);
-int NextDigitRun(std::string_view Text, int p);
-bool PrefersCodeB(std::string_view Text, int p);
+BARCD_API int CharValue(unsigned char c);
+BARCD_API bool FourDigitsAt(std::string_view Text, int p);
+BARCD_API int NextDigitRun(std::string_view Text, int p);
+BARCD_API bool PrefersCodeB(std::string_view Text, int p);
 
 }  // namespace barcd

@@ -3,11 +3,12 @@
 #include <string>
 
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx);
+BARCD_API void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx);
 // Stores the pair in WideWidth and NarrowWidth when it fits DrawWidth.
-bool FitPair(int Wide, int Narrow, TBarDrawContext& Ctx);
+BARCD_API bool FitPair(int Wide, int Narrow, TBarDrawContext& Ctx);
 
 }  // namespace barcd

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "symbology/BarcodeOwner.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -30,8 +31,8 @@ enum class TDrawWarning : std::uint8_t {
 };
 
 // Stable names for hosts and files: "DoesNotFit", "OutsideCharacterSet", ...
-std::string_view ProblemName(TDrawProblem problem);
-std::string_view WarningName(TDrawWarning warning);
+BARCD_API std::string_view ProblemName(TDrawProblem problem);
+BARCD_API std::string_view WarningName(TDrawWarning warning);
 
 template <class Code>
 struct TDrawIssue {
@@ -41,7 +42,7 @@ struct TDrawIssue {
 };
 
 // What a host may ask to learn about one drawing; components never look at it.
-struct TDrawReport {
+struct BARCD_API TDrawReport {
     TDrawProblem Problem = TDrawProblem::None;
     std::string ProblemText;  // empty when drawn
     int ProblemPosition = 0;  // 1-based character position where it applies, else 0
@@ -59,7 +60,7 @@ struct TDrawReport {
     }
 };
 
-struct TBarDrawContext {
+struct BARCD_API TBarDrawContext {
     TBarDrawContext(IBarcodeOwner& owner, TDrawArea& area, TDrawReport* report)
         : Owner(owner), DrawWidth(area.DrawWidth), DrawHeight(area.DrawHeight), Report(report) {}
 

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-void DrawEAN(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx);
+BARCD_API void DrawEAN(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx);
 
 }  // namespace barcd

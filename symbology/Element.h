@@ -4,30 +4,31 @@
 #include <cstdint>
 
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // Pen colour, then brush colour: every element is one solid rectangle of one colour.
-void SetElementColor(TCanvas& Canvas, TColor color);
+BARCD_API void SetElementColor(TCanvas& Canvas, TColor color);
 
 // A strip Width pixels wide at CursorX, from Top down to Bottom (exclusive), in one colour;
 // CursorX then moves on by Width. The sums are taken in 64 bits and clamped, so an origin
 // near the edge of the coordinate range cannot overflow.
-void PaintStrip(TCanvas& Canvas, TBarDrawContext& Ctx, TColor Color, int Width,
+BARCD_API void PaintStrip(TCanvas& Canvas, TBarDrawContext& Ctx, TColor Color, int Width,
                 std::int64_t Top, std::int64_t Bottom);
 // The same strip without moving on, for an element drawn in two parts.
-void PaintStripAt(TCanvas& Canvas, TBarDrawContext& Ctx, TColor Color, int Width,
+BARCD_API void PaintStripAt(TCanvas& Canvas, TBarDrawContext& Ctx, TColor Color, int Width,
                   std::int64_t Top, std::int64_t Bottom);
 
 // One bar or space of a width-modulated symbol, WideWidth or NarrowWidth wide and
 // DrawHeight high.
-void PaintElement(TCanvas& Canvas, TBarDrawContext& Ctx, bool IsBar, bool IsWide);
+BARCD_API void PaintElement(TCanvas& Canvas, TBarDrawContext& Ctx, bool IsBar, bool IsWide);
 // Count narrow spaces: the quiet zones of Code 39 and Interleaved 2 of 5.
-void PaintNarrowSpaces(TCanvas& Canvas, TBarDrawContext& Ctx, int Count);
+BARCD_API void PaintNarrowSpaces(TCanvas& Canvas, TBarDrawContext& Ctx, int Count);
 
 // A frame in the bar colour round the whole control, on the owner's own canvas only.
-void DrawDoesNotFitMark(TCanvas& Canvas, TBarDrawContext& Ctx);
+BARCD_API void DrawDoesNotFitMark(TCanvas& Canvas, TBarDrawContext& Ctx);
 // The mark, telling a host that charCount characters need more pixels than DrawWidth.
-void DrawMarkTooNarrow(TCanvas& Canvas, TBarDrawContext& Ctx, int charCount, int needed);
+BARCD_API void DrawMarkTooNarrow(TCanvas& Canvas, TBarDrawContext& Ctx, int charCount, int needed);
 
 }  // namespace barcd

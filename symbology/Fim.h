@@ -3,9 +3,10 @@
 #include <string>
 
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-void DrawFIM(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx);
+BARCD_API void DrawFIM(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx);
 
 }  // namespace barcd

@@ -3,13 +3,14 @@
 #include <string>
 
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-void DrawInterleaved2Of5(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx);
-void DrawITF14(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx);
-bool FitInterleavedPair(int Wide, int Narrow, TBarDrawContext& Ctx);
-void LoadInterleavedPattern(char Ch, TBarDrawContext& Ctx);
-void DrawInterleavedPair(char First, char Second, TCanvas& Canvas, TBarDrawContext& Ctx);
+BARCD_API void DrawInterleaved2Of5(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx);
+BARCD_API void DrawITF14(std::string Text, TCanvas& Canvas, TBarDrawContext& Ctx);
+BARCD_API bool FitInterleavedPair(int Wide, int Narrow, TBarDrawContext& Ctx);
+BARCD_API void LoadInterleavedPattern(char Ch, TBarDrawContext& Ctx);
+BARCD_API void DrawInterleavedPair(char First, char Second, TCanvas& Canvas, TBarDrawContext& Ctx);
 
 }  // namespace barcd

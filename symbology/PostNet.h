@@ -3,9 +3,10 @@
 #include <string>
 
 #include "symbology/DrawContext.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-void DrawPostNet(std::string Text, TCanvas& Canvas, int DigitCount, TBarDrawContext& Ctx);
+BARCD_API void DrawPostNet(std::string Text, TCanvas& Canvas, int DigitCount, TBarDrawContext& Ctx);
 
 }  // namespace barcd

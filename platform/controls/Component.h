@@ -12,6 +12,7 @@
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/controls/Published.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -21,12 +22,12 @@ enum TComponentStateFlag : unsigned { csLoading = 1u, csDesigning = 2u, csDestro
 using TComponentState = unsigned;  // a set of TComponentStateFlag bits
 
 // A component name that is not an identifier, or taken by another component of the owner.
-class EComponentError : public EError {
+class BARCD_API EComponentError : public EError {
 public:
     explicit EComponentError(const std::string& message) : EError(TErrorKind::Component, message) {}
 };
 
-class TComponent : public TPersistent {
+class BARCD_API TComponent : public TPersistent {
 public:
     explicit TComponent(TComponent* AOwner);
     ~TComponent() override;
@@ -71,8 +72,8 @@ protected:
 
 private:
     struct TOwned;
-    void RemoveComponent(TComponent* child);
-    TOrderedSet<TComponent>& Notifies();
+    BARCD_LOCAL void RemoveComponent(TComponent* child);
+    BARCD_LOCAL TOrderedSet<TComponent>& Notifies();
 
     TComponent* Owner;
     // Made with the first component owned or the first free notification, so that the many
@@ -83,18 +84,18 @@ private:
     TComponentState State = 0;
 };
 
-bool IsValidIdent(std::string_view name);
+BARCD_API bool IsValidIdent(std::string_view name);
 
 // ---- the class registry: component classes that files can create by name
 
 // Registers a class with a factory once; registering it again does nothing. Another class
 // under a registered name is an EComponentError.
-void RegisterClass(const TClassInfo& info);
-void UnregisterClass(const TClassInfo& info);
+BARCD_API void RegisterClass(const TClassInfo& info);
+BARCD_API void UnregisterClass(const TClassInfo& info);
 // The registered class of that name (without regard to case), or nullptr.
-const TClassInfo* FindClass(std::string_view className);
-std::vector<const TClassInfo*> RegisteredClasses();
+BARCD_API const TClassInfo* FindClass(std::string_view className);
+BARCD_API std::vector<const TClassInfo*> RegisteredClasses();
 // A new component of a registered class, owned by AOwner; EComponentError when unknown.
-TComponent* CreateComponent(std::string_view className, TComponent* AOwner);
+BARCD_API TComponent* CreateComponent(std::string_view className, TComponent* AOwner);
 
 }  // namespace barcd

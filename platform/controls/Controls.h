@@ -10,6 +10,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/NullDevice.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -33,7 +34,7 @@ using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton, TShiftState, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState, int X, int Y)>;
 
-class TControl : public TComponent {
+class BARCD_API TControl : public TComponent {
 public:
     explicit TControl(TComponent* AOwner);
     ~TControl() override;
@@ -105,7 +106,7 @@ private:
     std::string Caption;
 };
 
-class TWinControl : public TControl {
+class BARCD_API TWinControl : public TControl {
 public:
     explicit TWinControl(TComponent* AOwner) : TControl(AOwner) {}
     ~TWinControl() override;
@@ -122,7 +123,7 @@ private:
 };
 
 // A control without a window that draws on its parent's surface through its own canvas.
-class TGraphicControl : public TControl {
+class BARCD_API TGraphicControl : public TControl {
 public:
     explicit TGraphicControl(TComponent* AOwner);
     // Draws into the parent form's surface at this control's place, clipped to the control.
@@ -134,7 +135,7 @@ private:
     TNullDevice Detached;  // without a form: draws nowhere, at the screen's resolution
 };
 
-class TPaintBox : public TGraphicControl {
+class BARCD_API TPaintBox : public TGraphicControl {
 public:
     explicit TPaintBox(TComponent* AOwner);
     static const TClassInfo& ClassInfo();
@@ -144,9 +145,9 @@ public:
 };
 
 // TForm and TPaintBox, for files to create by name; registering again does nothing.
-void RegisterControlClasses();
+BARCD_API void RegisterControlClasses();
 
-class TForm : public TWinControl {
+class BARCD_API TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
@@ -194,8 +195,8 @@ public:
 private:
     friend class TControl;
     // A control leaving the form takes the capture with it, if it or a child of it holds it.
-    void ReleaseCaptureWithin(const TControl* control);
-    TPoint InControl(const TControl* control, int X, int Y) const;
+    BARCD_LOCAL void ReleaseCaptureWithin(const TControl* control);
+    BARCD_LOCAL TPoint InControl(const TControl* control, int X, int Y) const;
 
     TCanvas Canvas;
     std::unique_ptr<TCanvasDevice> Image;

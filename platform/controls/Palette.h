@@ -10,10 +10,11 @@
 #include <vector>
 
 #include "platform/controls/Component.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-struct TPalettePage {
+struct BARCD_API TPalettePage {
     std::string Name;
     std::vector<const TClassInfo*> Classes;  // in registration order
 };
@@ -22,18 +23,18 @@ struct TPalettePage {
 // registration), each once: a class already on the page keeps its place. Each class is also
 // registered by name; a different class under a registered name is an EComponentError naming
 // who registered it, and nothing of that call is kept.
-void RegisterComponents(std::string_view page, std::span<const TClassInfo* const> classes);
-void RegisterComponents(std::string_view page, std::initializer_list<const TClassInfo*> classes);
+BARCD_API void RegisterComponents(std::string_view page, std::span<const TClassInfo* const> classes);
+BARCD_API void RegisterComponents(std::string_view page, std::initializer_list<const TClassInfo*> classes);
 
 // The whole palette, or the part one registrant put there.
-std::vector<TPalettePage> PalettePages();
+BARCD_API std::vector<TPalettePage> PalettePages();
 
 // Who a registration belongs to: a loaded package, or nullptr for the program itself.
 using TPaletteOwner = const void*;
-std::vector<TPalettePage> PalettePages(TPaletteOwner owner);
+BARCD_API std::vector<TPalettePage> PalettePages(TPaletteOwner owner);
 
 // One RegisterComponents call, as it was made.
-struct TRegistrationCall {
+struct BARCD_API TRegistrationCall {
     std::string Page;
     std::vector<const TClassInfo*> Classes;
 };
@@ -41,7 +42,7 @@ struct TRegistrationCall {
 // While one exists on a thread, what RegisterComponents does on that thread belongs to owner,
 // named in messages as ownerName (a package's file), and the calls made are kept, refused
 // ones too.
-class TRegistrationScope {
+class BARCD_API TRegistrationScope {
 public:
     TRegistrationScope(TPaletteOwner owner, std::string ownerName);
     ~TRegistrationScope();
@@ -60,6 +61,6 @@ private:
 // Takes off the palette what owner registered (a class stays where another registrant put it
 // too), and unregisters the classes whose registration by name came from the palette and
 // that no registrant keeps any more.
-void UnregisterComponents(TPaletteOwner owner);
+BARCD_API void UnregisterComponents(TPaletteOwner owner);
 
 }  // namespace barcd

@@ -14,6 +14,7 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -23,19 +24,19 @@ struct TClassInfo;
 
 enum class TPropertyKind { Boolean, Integer, Double, String, Color, Enumeration, Component, Object };
 
-std::string_view PropertyKindName(TPropertyKind kind);
+BARCD_API std::string_view PropertyKindName(TPropertyKind kind);
 
 // Integer, Color and Enumeration values travel as int64; Component as a pointer (nullptr for
 // none). An Object property has no value of its own: its nested properties are set instead.
 using TPropertyValue = std::variant<bool, std::int64_t, double, std::string, TComponent*>;
 
 // A value that a property cannot take: wrong kind, out of range, or of the wrong class.
-class EPropertyError : public EError {
+class BARCD_API EPropertyError : public EError {
 public:
     explicit EPropertyError(const std::string& message) : EError(TErrorKind::Property, message) {}
 };
 
-struct TPropertyInfo {
+struct BARCD_API TPropertyInfo {
     std::string_view Name;
     TPropertyKind Kind = TPropertyKind::Integer;
     std::optional<TPropertyValue> Default;   // the declared default; none means always stored
@@ -69,7 +70,7 @@ struct TPropertyInfo {
 
 using TComponentFactory = TComponent* (*)(TComponent* AOwner);
 
-struct TClassInfo {
+struct BARCD_API TClassInfo {
     TClassInfo(std::string_view className, const TClassInfo* parent,
                std::vector<TPropertyInfo> published, TComponentFactory factory = nullptr);
     TClassInfo(const TClassInfo&) = delete;
@@ -87,7 +88,7 @@ struct TClassInfo {
 };
 
 // What a property value looks like in a message: 12, 1.5, true, "text", Products.
-std::string DescribeValue(const TPropertyValue& value);
+BARCD_API std::string DescribeValue(const TPropertyValue& value);
 
 // ---- builders: a property from its getter and setter member functions
 
@@ -117,7 +118,7 @@ using TClassOf = std::conditional_t<
                       typename TSetterTraits<decltype(Set)>::Class>,
     typename TSetterTraits<decltype(Set)>::Class, typename TGetterTraits<decltype(Get)>::Class>;
 
-[[noreturn]] void WrongClass(std::string_view property, const TComponent* given,
+[[noreturn]] BARCD_API void WrongClass(std::string_view property, const TComponent* given,
                              std::string_view wanted);
 
 // Setters receive values that TPropertyInfo::Set has already checked for kind and range.

@@ -1,10 +1,11 @@
 #pragma once
 // The screen: its resolution, which the host may set.
 #include <atomic>
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TScreen {
+class BARCD_API TScreen {
 public:
     int GetPixelsPerInch() const { return PixelsPerInch.load(std::memory_order_relaxed); }
     void SetPixelsPerInch(int value) { PixelsPerInch.store(value, std::memory_order_relaxed); }
@@ -13,6 +14,6 @@ private:
     std::atomic<int> PixelsPerInch{96};
 };
 
-extern TScreen Screen;
+BARCD_API extern TScreen Screen;
 
 }  // namespace barcd

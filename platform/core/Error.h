@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/core/MessageText.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -23,9 +24,9 @@ enum class TErrorKind {
     Failed,     // a run that failed as a whole
 };
 
-std::string_view ErrorKindName(TErrorKind kind) noexcept;
+BARCD_API std::string_view ErrorKindName(TErrorKind kind) noexcept;
 
-class EError : public std::runtime_error {
+class BARCD_API EError : public std::runtime_error {
 public:
     EError(TErrorKind kind, std::string_view message)
         : std::runtime_error(OneLine(message)), Kind_(kind) {}

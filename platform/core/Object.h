@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/core/Api.h"
 // Root of every host-layer object that can be a drawing target, so targets can be told
 // apart by their kind at run time; and of every object with published properties.
 
@@ -6,7 +7,7 @@ namespace barcd {
 
 struct TClassInfo;
 
-class TObject {
+class BARCD_API TObject {
 public:
     TObject() = default;
     TObject(const TObject&) = delete;
@@ -15,7 +16,7 @@ public:
 };
 
 // An object whose published properties can be stored and read back.
-class TPersistent : public TObject {
+class BARCD_API TPersistent : public TObject {
 public:
     // The description of the object's own class (its most derived one).
     virtual const TClassInfo& ClassType() const = 0;

@@ -6,38 +6,39 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 inline constexpr char32_t ReplacementCharacter = 0xFFFD;
 
 // One character of UTF-8 text. Bytes that are not UTF-8 read as one invalid byte each.
-struct TUtf8Char {
+struct BARCD_API TUtf8Char {
     char32_t Code = 0;
     std::size_t Length = 1;  // bytes taken
     bool Valid = false;
 };
-TUtf8Char NextUtf8(std::string_view text, std::size_t offset);
+BARCD_API TUtf8Char NextUtf8(std::string_view text, std::size_t offset);
 
-void AppendUtf8(std::string& out, char32_t code);
+BARCD_API void AppendUtf8(std::string& out, char32_t code);
 // The text with every byte that is not UTF-8 replaced by U+FFFD.
-std::string ValidUtf8(std::string_view text);
+BARCD_API std::string ValidUtf8(std::string_view text);
 
 // The first place where text is not UTF-8: its position in characters (1-based) and bytes.
-struct TTextPlace {
+struct BARCD_API TTextPlace {
     std::size_t Position = 0;
     std::size_t Offset = 0;
 };
-std::optional<TTextPlace> FindInvalidUtf8(std::string_view text);
+BARCD_API std::optional<TTextPlace> FindInvalidUtf8(std::string_view text);
 
 // A character for people: "€" (U+20AC); a control character as its escape, "\t" (U+0009).
-std::string DescribeCharacter(char32_t code);
+BARCD_API std::string DescribeCharacter(char32_t code);
 
 // The encoding text comes in: UTF-8, or any encoding iconv knows that keeps ASCII as it is
 // (windows-1252, latin1, ISO-8859-15, ...), so that delimiters, quotes and line breaks are
 // the bytes they are in ASCII. Conversions hold iconv's state: one thread at a time, as the
 // data set that owns one.
-class TTextEncoding {
+class BARCD_API TTextEncoding {
 public:
     TTextEncoding();  // UTF-8
     TTextEncoding(const TTextEncoding& other);

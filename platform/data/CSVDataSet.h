@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/data/DataSet.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -18,7 +19,7 @@ namespace barcd {
 inline constexpr std::size_t MaxCSVRecordBytes = std::size_t{16} << 20;
 inline constexpr std::size_t MaxCSVFields = 4096;
 
-class TCSVDataSet final : public TDataSet {
+class BARCD_API TCSVDataSet final : public TDataSet {
 public:
     // The delimiter found in the file: of ',', ';' and tab, the one that splits the first line
     // into the most fields and the next lines into as many.
@@ -53,7 +54,7 @@ protected:
 
 private:
     struct TCursor;
-    char FindDelimiter(TCursor& cursor);
+    BARCD_LOCAL char FindDelimiter(TCursor& cursor);
     std::string FileName;
     char Delimiter = ',';
     char Used = ',';
@@ -62,6 +63,6 @@ private:
 };
 
 // How a delimiter is named in messages: "," or "tab".
-std::string DelimiterName(char delimiter);
+BARCD_API std::string DelimiterName(char delimiter);
 
 }  // namespace barcd

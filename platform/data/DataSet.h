@@ -14,6 +14,7 @@
 #include "platform/core/Unicode.h"
 #include "platform/data/DatabaseError.h"
 #include "platform/data/Field.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -32,27 +33,27 @@ enum class TDataEvent {
 };
 
 // Column of a source as it is opened.
-struct TFieldDef {
+struct BARCD_API TFieldDef {
     std::string Name;
     TFieldType DataType = TFieldType::ftString;
 };
 
 // One value as the source holds it: text in the data's encoding, or a blob's bytes. A value
 // that cannot be read (larger than MaxFieldValueBytes) has no bytes, and Problem says why.
-struct TRawValue {
+struct BARCD_API TRawValue {
     bool Null = true;
     bool Blob = false;
     std::string Bytes;
     std::string Problem;
 };
 
-struct TRawRecord {
+struct BARCD_API TRawRecord {
     std::vector<TRawValue> Values;
     std::int64_t Key = 0;  // the source's own key (a row id), if it has one
     long Line = 0;         // the line it starts on, for sources that are text files
 };
 
-class TDataSet : public TComponent {
+class BARCD_API TDataSet : public TComponent {
 public:
     explicit TDataSet(TComponent* AOwner);
     ~TDataSet() override;
@@ -132,17 +133,17 @@ protected:
 
 private:
     friend class TDataSource;
-    void AddDataSource(TDataSource* source);
-    void RemoveDataSource(TDataSource* source);
-    void DataEvent(TDataEvent event, TField* field);
+    BARCD_LOCAL void AddDataSource(TDataSource* source);
+    BARCD_LOCAL void RemoveDataSource(TDataSource* source);
+    BARCD_LOCAL void DataEvent(TDataEvent event, TField* field);
 
-    bool FetchTo(long recNo);
-    void FetchToEnd();
-    bool MoveTo(long recNo);  // false (nothing changed) when there is no such record
-    void LoadFields(const TRawRecord& record);
-    void CheckActive() const;
-    void CheckBrowseMode();
-    void ResetCursorState();
+    BARCD_LOCAL bool FetchTo(long recNo);
+    BARCD_LOCAL void FetchToEnd();
+    BARCD_LOCAL bool MoveTo(long recNo);  // false (nothing changed) when there is no such record
+    BARCD_LOCAL void LoadFields(const TRawRecord& record);
+    BARCD_LOCAL void CheckActive() const;
+    BARCD_LOCAL void CheckBrowseMode();
+    BARCD_LOCAL void ResetCursorState();
 
     TDataSetState State = TDataSetState::dsInactive;
     TTextEncoding Encoding;

@@ -9,12 +9,13 @@
 #include "platform/controls/Component.h"
 #include "platform/controls/Controls.h"
 #include "platform/data/DataSet.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 class TDataLink;
 
-class TDataSource : public TComponent {
+class BARCD_API TDataSource : public TComponent {
 public:
     explicit TDataSource(TComponent* AOwner);
     ~TDataSource() override;
@@ -33,18 +34,18 @@ public:
 private:
     friend class TDataSet;
     friend class TDataLink;
-    void AddDataLink(TDataLink* link);
-    void RemoveDataLink(TDataLink* link);
-    void DataEvent(TDataEvent event, TField* field);
-    void DataSetGone(TDataSet* dataSet);
-    void UpdateLinks();
+    BARCD_LOCAL void AddDataLink(TDataLink* link);
+    BARCD_LOCAL void RemoveDataLink(TDataLink* link);
+    BARCD_LOCAL void DataEvent(TDataEvent event, TField* field);
+    BARCD_LOCAL void DataSetGone(TDataSet* dataSet);
+    BARCD_LOCAL void UpdateLinks();
 
     TDataSet* DataSet = nullptr;
     bool Enabled = true;
     std::vector<TDataLink*> DataLinks;  // not owned
 };
 
-class TDataLink : public TObject {
+class BARCD_API TDataLink : public TObject {
 public:
     TDataLink() = default;
     ~TDataLink() override;
@@ -67,8 +68,8 @@ protected:
 
 private:
     friend class TDataSource;
-    void DataEvent(TDataEvent event, TField* field);
-    void UpdateState();
+    BARCD_LOCAL void DataEvent(TDataEvent event, TField* field);
+    BARCD_LOCAL void UpdateState();
 
     TDataSource* DataSource = nullptr;
     bool Active = false;
@@ -78,7 +79,7 @@ private:
 // A link to one field, found by name (without regard to case) in the data set. The field is
 // looked up again when the data set opens or closes, when FieldName changes and when the
 // data source changes; a name the data set does not have leaves the link without a field.
-class TFieldDataLink : public TDataLink {
+class BARCD_API TFieldDataLink : public TDataLink {
 public:
     const std::string& GetFieldName() const { return FieldName; }
     void SetFieldName(const std::string& Value);
@@ -94,8 +95,8 @@ protected:
     void RecordChanged(TField* AField) override;
 
 private:
-    void UpdateField();
-    void SetField(TField* Value);
+    BARCD_LOCAL void UpdateField();
+    BARCD_LOCAL void SetField(TField* Value);
 
     std::string FieldName;
     TField* Field = nullptr;

@@ -6,10 +6,11 @@
 
 #include "platform/core/Error.h"
 #include "platform/core/MessageText.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class EDatabaseError : public EError {
+class BARCD_API EDatabaseError : public EError {
 public:
     explicit EDatabaseError(const std::string& message) : EError(TErrorKind::Data, message) {}
 };

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/controls/Component.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -17,15 +18,15 @@ class TDataSet;
 enum class TFieldType { ftString, ftInteger, ftFloat, ftBlob };
 
 // "text", "integer", "real", "blob".
-const char* FieldTypeName(TFieldType type);
+BARCD_API const char* FieldTypeName(TFieldType type);
 
 // The largest value a data set reads; a larger one is not read at all (its field reads as
 // empty and says why).
 inline constexpr std::size_t MaxFieldValueBytes = std::size_t{16} << 20;
 // Why a value of that many bytes is not read: "the value is 20.0 MiB, larger than ...".
-std::string ValueTooLargeProblem(std::uint64_t bytes);
+BARCD_API std::string ValueTooLargeProblem(std::uint64_t bytes);
 
-class TField : public TComponent {
+class BARCD_API TField : public TComponent {
 public:
     TField(TDataSet& ADataSet, std::string AFieldName, TFieldType ADataType, int AIndex);
 
@@ -58,10 +59,10 @@ public:
 private:
     friend class TDataSet;
     // Bytes in the data's encoding; AProblem: why the value could not be read.
-    void Load(bool ANull, std::string ABytes, std::string AProblem = {});
-    void Change(bool ANull, std::string AUtf8);
+    BARCD_LOCAL void Load(bool ANull, std::string ABytes, std::string AProblem = {});
+    BARCD_LOCAL void Change(bool ANull, std::string AUtf8);
     // The value in the source's encoding, for writing it back.
-    bool EncodedValue(std::string& out, std::string& problem) const;
+    BARCD_LOCAL bool EncodedValue(std::string& out, std::string& problem) const;
 
     TDataSet& DataSet;
     std::string FieldName;

@@ -8,10 +8,11 @@
 #include <string>
 
 #include "platform/data/DataSet.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TLinesDataSet final : public TDataSet {
+class BARCD_API TLinesDataSet final : public TDataSet {
 public:
     explicit TLinesDataSet(TComponent* AOwner);
     ~TLinesDataSet() override;

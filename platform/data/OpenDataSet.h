@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "platform/data/DataSet.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-struct TDataSetOptions {
+struct BARCD_API TDataSetOptions {
     std::string Database;  // with SQL (a query) or Table
     std::string SQL;
     std::string Table;
@@ -26,7 +27,7 @@ struct TDataSetOptions {
 
 // Opened and moved to Record (an empty data set stays empty). Throws EDatabaseError for
 // options that name no source or two, and for a record the data set does not have.
-std::unique_ptr<TDataSet> OpenDataSetFromOptions(const TDataSetOptions& options,
+BARCD_API std::unique_ptr<TDataSet> OpenDataSetFromOptions(const TDataSetOptions& options,
                                                  TComponent* owner = nullptr);
 
 }  // namespace barcd

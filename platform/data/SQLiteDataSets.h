@@ -8,10 +8,11 @@
 #include <variant>
 
 #include "platform/data/DataSet.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TSQLiteDataSet : public TDataSet {
+class BARCD_API TSQLiteDataSet : public TDataSet {
 public:
     explicit TSQLiteDataSet(TComponent* AOwner) : TDataSet(AOwner) {}
     static const TClassInfo& ClassInfo();
@@ -27,13 +28,13 @@ protected:
 };
 
 // A parameter's value: NULL, an integer, a real, a text (UTF-8) or a blob's bytes.
-struct TBlob {
+struct BARCD_API TBlob {
     std::string Bytes;
 };
 using TParamValue = std::variant<std::monostate, std::int64_t, double, std::string, TBlob>;
 
 // Values for the SQL's named parameters (":code", "@code" or "$code" are all "code").
-class TParams {
+class BARCD_API TParams {
 public:
     void SetAsString(const std::string& Name, std::string Utf8) { Set(Name, std::move(Utf8)); }
     void SetAsInteger(const std::string& Name, std::int64_t Value) { Set(Name, Value); }
@@ -51,7 +52,7 @@ private:
 
 // Exactly one statement that only reads; parameters are bound by SQLite, never pasted into
 // the SQL. Read-only.
-class TSQLiteQuery final : public TSQLiteDataSet {
+class BARCD_API TSQLiteQuery final : public TSQLiteDataSet {
 public:
     explicit TSQLiteQuery(TComponent* AOwner);
     ~TSQLiteQuery() override;
@@ -81,7 +82,7 @@ private:
 
 // One table, read in row id order and editable: Post writes the changed fields with one
 // parameterised UPDATE by row id, in a transaction.
-class TSQLiteTable final : public TSQLiteDataSet {
+class BARCD_API TSQLiteTable final : public TSQLiteDataSet {
 public:
     explicit TSQLiteTable(TComponent* AOwner);
     ~TSQLiteTable() override;

@@ -6,10 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TInputFile {
+class BARCD_API TInputFile {
 public:
     ~TInputFile();
     TInputFile(const TInputFile&) = delete;
@@ -28,10 +29,10 @@ private:
 };
 
 // "-" for standard input, shown as "standard input" in messages.
-bool IsStandardInputName(const std::string& name);
+BARCD_API bool IsStandardInputName(const std::string& name);
 
 // Reads a file a byte at a time through a buffer of its own.
-class TInputReader {
+class BARCD_API TInputReader {
 public:
     static constexpr int End = -1;
 
@@ -54,7 +55,7 @@ public:
     }
 
 private:
-    bool Fill();
+    BARCD_LOCAL bool Fill();
 
     std::shared_ptr<const TInputFile> File;
     std::unique_ptr<char[]> Buffer = std::make_unique<char[]>(BufferSize);

@@ -10,6 +10,7 @@
 
 #include "platform/graphics/Device.h"
 #include "platform/graphics/DeviceError.h"
+#include "platform/core/Api.h"
 
 typedef struct _cairo cairo_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -24,16 +25,16 @@ inline constexpr int MaxImageSide = 32767;
 inline constexpr std::int64_t MaxImagePixels = std::int64_t{1} << 28;
 
 // Why an image of that size cannot be made; empty when it can.
-std::string ImageSizeProblem(std::int64_t width, std::int64_t height);
+BARCD_API std::string ImageSizeProblem(std::int64_t width, std::int64_t height);
 
 namespace detail {
-struct TCairoDeleter {
+struct BARCD_API TCairoDeleter {
     void operator()(cairo_t* cr) const;
     void operator()(cairo_surface_t* surface) const;
 };
 }  // namespace detail
 
-class TCairoDevice : public TCanvasDevice {
+class BARCD_API TCairoDevice : public TCanvasDevice {
 public:
     TCairoDevice(TCairoDevice&&) noexcept = default;
     TCairoDevice& operator=(TCairoDevice&&) noexcept = default;

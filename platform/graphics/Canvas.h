@@ -6,6 +6,7 @@
 #include "platform/core/Object.h"
 #include "platform/graphics/Device.h"
 #include "platform/graphics/Pens.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -16,9 +17,9 @@ inline constexpr int LOGPIXELSX = 88;
 inline constexpr int LOGPIXELSY = 90;
 
 // Pixels per inch of the canvas's device; 0 for other indexes and for a canvas without one.
-int GetDeviceCaps(HDC handle, int index);
+BARCD_API int GetDeviceCaps(HDC handle, int index);
 
-class TCanvas : public TObject {
+class BARCD_API TCanvas : public TObject {
 public:
     TCanvas() = default;
     explicit TCanvas(TCanvasDevice* device) : Device(device) {}
@@ -51,7 +52,7 @@ public:
     TRect* GetInkProbe() const { return InkProbe; }
 
 private:
-    TRect DeviceClip() const;
+    BARCD_LOCAL TRect DeviceClip() const;
 
     TCanvasDevice* Device = nullptr;
     TPoint Offset;

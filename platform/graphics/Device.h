@@ -5,10 +5,11 @@
 
 #include "platform/graphics/Pens.h"
 #include "platform/graphics/Types.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TCanvasDevice {
+class BARCD_API TCanvasDevice {
 public:
     TCanvasDevice() = default;
     // A device stands for one surface: it may move, never be copied.

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class EDeviceError : public EError {
+class BARCD_API EDeviceError : public EError {
 public:
     explicit EDeviceError(const std::string& message) : EError(TErrorKind::Device, message) {}
 };

@@ -6,27 +6,28 @@
 #include <string_view>
 
 #include "platform/graphics/Pens.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-struct TFontMetrics {
+struct BARCD_API TFontMetrics {
     double EmPixels = 0;      // the size the glyphs are drawn at
     int CellHeight = 0;       // height of the text cell
     int Ascent = 0;           // from the top of the cell to the baseline
 };
 
 // The family a requested name is pinned to ("Liberation Sans", ...).
-std::string PinnedFamily(std::string_view requestedName);
+BARCD_API std::string PinnedFamily(std::string_view requestedName);
 // The font file a font resolves to; empty when the pinned face is not installed.
-std::string ResolvedFontFile(const TFont& font);
+BARCD_API std::string ResolvedFontFile(const TFont& font);
 // Why text in this font is not drawn in its pinned face; empty when it is.
-std::string FontProblem(const TFont& font);
+BARCD_API std::string FontProblem(const TFont& font);
 
-TFontMetrics GetFontMetrics(const TFont& font);
+BARCD_API TFontMetrics GetFontMetrics(const TFont& font);
 // Width of the text's (UTF-8) advance and height of its cell, in pixels, as drawn on an image.
-TSize MeasureText(const TFont& font, std::string_view utf8);
+BARCD_API TSize MeasureText(const TFont& font, std::string_view utf8);
 // The first character of the text (UTF-8) that the font's face has no glyph for; none when
 // it has them all. Control characters are not looked at.
-std::optional<char32_t> MissingGlyph(const TFont& font, std::string_view utf8);
+BARCD_API std::optional<char32_t> MissingGlyph(const TFont& font, std::string_view utf8);
 
 }  // namespace barcd

@@ -7,10 +7,11 @@
 
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/OutputFile.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TImageDevice : public TCairoDevice {
+class BARCD_API TImageDevice : public TCairoDevice {
 public:
     // How the device keeps its pixels: 32-bit colour, or a byte per pixel naming one of the
     // colours drawn so far (a quarter of the memory, and a quarter to encode). An indexed
@@ -55,15 +56,15 @@ protected:
 
 private:
     // The palette index of a colour, added when new; -1 when the palette is full.
-    int IndexOf(TColor color);
+    BARCD_LOCAL int IndexOf(TColor color);
     // Puts the fills waiting in Pending into the pixels (before anything reads or draws
     // otherwise).
-    void Flush() const;
-    void PaintPending() const;
+    BARCD_LOCAL void Flush() const;
+    BARCD_LOCAL void PaintPending() const;
     // Turns an indexed image into 32-bit colour.
-    void ToRgb();
+    BARCD_LOCAL void ToRgb();
     // The indexed rows as 32-bit pixels into rows `stride` bytes apart.
-    void CopyAsRgb(unsigned char* target, std::size_t stride) const;
+    BARCD_LOCAL void CopyAsRgb(unsigned char* target, std::size_t stride) const;
 
     TTextRendering Text;
     bool Indexed = false;
@@ -84,8 +85,8 @@ private:
     // compared. Rows text was drawn on get classes of their own.
     mutable std::vector<std::uint32_t> RowClass;
     mutable std::uint32_t NextClass = 1;
-    void SetRowsApart(int top, int bottom);
-    void PaintPendingRgb() const;
+    BARCD_LOCAL void SetRowsApart(int top, int bottom);
+    BARCD_LOCAL void PaintPendingRgb() const;
 
     // Indexed: the image keeps its pixels itself, as stored rows that image rows share (bars
     // run the full height: a symbol has a few dozen distinct rows, whatever its height).
@@ -95,13 +96,13 @@ private:
     mutable std::vector<std::uint32_t> RowOf;     // for each image row, its stored row
     mutable std::vector<std::uint32_t> Uses;      // for each stored row, the image rows it is
     mutable std::vector<std::uint32_t> Unused;    // stored rows no image row is
-    std::uint32_t NewStoredRow() const;
+    BARCD_LOCAL std::uint32_t NewStoredRow() const;
     std::uint8_t* StoredRow(std::uint32_t row) const {
         return Stored.data() + static_cast<std::size_t>(row) * static_cast<std::size_t>(Width);
     }
-    void Reassign(int y, std::uint32_t row) const;
-    std::uint8_t* OwnRow(int y) const;
-    void PaintPendingIndexed() const;
+    BARCD_LOCAL void Reassign(int y, std::uint32_t row) const;
+    BARCD_LOCAL std::uint8_t* OwnRow(int y) const;
+    BARCD_LOCAL void PaintPendingIndexed() const;
 };
 
 }  // namespace barcd

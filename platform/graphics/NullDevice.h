@@ -1,12 +1,13 @@
 #pragma once
 // A device that draws nothing.
 #include "platform/graphics/Device.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // Draws nothing; gives a resolution and an extent (a control without a window, a printer
 // before its job starts).
-class TNullDevice : public TCanvasDevice {
+class BARCD_API TNullDevice : public TCanvasDevice {
 public:
     TNullDevice(int ppiX, int ppiY, TRect extent) : PpiX(ppiX), PpiY(ppiY), Area(extent) {}
     int PixelsPerInchX() const override { return PpiX; }

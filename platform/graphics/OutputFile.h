@@ -9,10 +9,11 @@
 #include <vector>
 
 #include "platform/graphics/DeviceError.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-class TByteSink {
+class BARCD_API TByteSink {
 public:
     TByteSink() = default;
     TByteSink(const TByteSink&) = delete;
@@ -23,7 +24,7 @@ public:
     virtual void Write(const void* data, std::size_t size) = 0;
 };
 
-class TMemorySink : public TByteSink {
+class BARCD_API TMemorySink : public TByteSink {
 public:
     void Write(const void* data, std::size_t size) override;
     std::vector<std::uint8_t> Bytes;
@@ -36,7 +37,7 @@ public:
 // directly. Until Commit nothing appears under the real name; destroying an uncommitted file
 // removes its temporary file, and so do SIGINT and SIGTERM once
 // InstallOutputCleanupOnSignals has run.
-class TOutputFile : public TByteSink {
+class BARCD_API TOutputFile : public TByteSink {
 public:
     // EDeviceError (path and errno) when the file cannot be created; never null.
     static std::unique_ptr<TOutputFile> Open(const std::string& path);
@@ -56,8 +57,8 @@ public:
 private:
     TOutputFile() = default;
     // Keeps the first failure and throws it.
-    [[noreturn]] void Fail(int err);
-    void NameUnnamed();
+    [[noreturn]] BARCD_LOCAL void Fail(int err);
+    BARCD_LOCAL void NameUnnamed();
 
     std::string Final;    // as the caller named it, for messages
     std::string Target;   // the file replaced: Final, or a symbolic link's target
@@ -71,10 +72,10 @@ private:
 };
 
 // Writes a whole buffer to a path through TOutputFile.
-void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
+BARCD_API void WriteFileBytes(const std::string& path, const std::vector<std::uint8_t>& bytes);
 
 // SIGINT and SIGTERM remove the temporary files of unfinished outputs, then end the process
 // as the signal would. Call once, early, from a program's main.
-void InstallOutputCleanupOnSignals();
+BARCD_API void InstallOutputCleanupOnSignals();
 
 }  // namespace barcd

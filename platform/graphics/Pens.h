@@ -3,19 +3,20 @@
 #include <string>
 
 #include "platform/graphics/Types.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 enum class TPenStyle { psSolid, psDash, psDot, psClear };
 enum class TBrushStyle { bsSolid, bsClear };
 
-struct TPen {
+struct BARCD_API TPen {
     TColor Color = clBlack;
     int Width = 1;
     TPenStyle Style = TPenStyle::psSolid;
 };
 
-struct TBrush {
+struct BARCD_API TBrush {
     TColor Color = clWhite;
     TBrushStyle Style = TBrushStyle::bsSolid;
 };
@@ -23,7 +24,7 @@ struct TBrush {
 enum TFontStyle : unsigned { fsBold = 1u, fsItalic = 2u, fsUnderline = 4u, fsStrikeOut = 8u };
 using TFontStyles = unsigned;  // a set of TFontStyle bits
 
-class TFont {
+class BARCD_API TFont {
 public:
     std::string Name = "Liberation Sans";
     // Positive: height of the text cell in pixels. Negative: height of the characters (em).

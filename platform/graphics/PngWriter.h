@@ -5,11 +5,12 @@
 #include <vector>
 
 #include "platform/graphics/OutputFile.h"
+#include "platform/core/Api.h"
 namespace barcd {
 // Rows of 32-bit native-endian pixels 0xXXRRGGBB, as Cairo's RGB24 image surfaces hold them
 // (the top byte is ignored); or, given a palette, rows of one byte per pixel, each an index
 // into it. Either way the file is the same for the same colours.
-struct TPngImage {
+struct BARCD_API TPngImage {
     int Width = 0;
     int Height = 0;
     const std::uint8_t* Data = nullptr;
@@ -26,11 +27,11 @@ struct TPngImage {
 };
 enum class TPngColorType { Gray1, Palette, Gray8, Rgb8 };
 // The colour type the image is written in (for tests and diagnostics).
-TPngColorType ChoosePngColorType(const TPngImage& image);
+BARCD_API TPngColorType ChoosePngColorType(const TPngImage& image);
 // EDeviceError when the image cannot be encoded (no pixels, a stride shorter than a row, out
 // of memory) or written.
-void EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out);
+BARCD_API void EncodePng(const TPngImage& image, std::vector<std::uint8_t>& out);
 // To a file, through TOutputFile: the file appears whole or not at all.
-void WritePng(const std::string& path, const TPngImage& image);
-void WritePng(TByteSink& out, const TPngImage& image);
+BARCD_API void WritePng(const std::string& path, const TPngImage& image);
+BARCD_API void WritePng(TByteSink& out, const TPngImage& image);
 }

@@ -5,10 +5,11 @@
 #include <vector>
 
 #include "platform/graphics/Device.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-struct TRecordedOp {
+struct BARCD_API TRecordedOp {
     enum class TKind { Rect, Text };
     TKind Kind = TKind::Rect;
     TRect Rect;        // Rect: the corners as given; Text: the text cell
@@ -23,7 +24,7 @@ struct TRecordedOp {
     TRect Covered() const;
 };
 
-class TRecordingDevice : public TCanvasDevice {
+class BARCD_API TRecordingDevice : public TCanvasDevice {
 public:
     TRecordingDevice(int width, int height, int ppiX, int ppiY)
         : Width(width), Height(height), PpiX(ppiX), PpiY(ppiY) {}

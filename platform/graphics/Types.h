@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -19,27 +20,27 @@ constexpr int BlueOf(TColor c) { return (c >> 16) & 0xFF; }
 constexpr TColor RGBColor(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
 
 // "#rrggbb", as files and the command line write colours.
-std::string ColorToHex(TColor c);
-std::optional<TColor> ParseHexColor(std::string_view text);
+BARCD_API std::string ColorToHex(TColor c);
+BARCD_API std::optional<TColor> ParseHexColor(std::string_view text);
 // A platform colour name ("clWhite", "clNavy", ...; without regard to case).
-std::optional<TColor> ColorFromName(std::string_view name);
+BARCD_API std::optional<TColor> ColorFromName(std::string_view name);
 // "#rrggbb" or a platform colour name.
-std::optional<TColor> ParseColor(std::string_view text);
+BARCD_API std::optional<TColor> ParseColor(std::string_view text);
 
-struct TPoint {
+struct BARCD_API TPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-struct TSize {
+struct BARCD_API TSize {
     std::int32_t Width = 0;
     std::int32_t Height = 0;
     friend bool operator==(const TSize&, const TSize&) = default;
 };
 
 // Left and Top inclusive, Right and Bottom exclusive.
-struct TRect {
+struct BARCD_API TRect {
     std::int32_t Left = 0;
     std::int32_t Top = 0;
     std::int32_t Right = 0;

@@ -6,13 +6,14 @@
 
 #include "platform/graphics/CairoDevice.h"
 #include "platform/graphics/OutputFile.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // A PDF or SVG written to a sink (not owned; it must outlive the device). The output is
 // complete once Finish returns. PDF files carry no creation date, so a drawing always
 // gives the same bytes.
-class TVectorDevice : public TCairoDevice {
+class BARCD_API TVectorDevice : public TCairoDevice {
 public:
     enum class TFormat { Pdf, Svg };
     // Whether fills of one colour that meet edge to edge, one after the other, become one
@@ -39,9 +40,9 @@ protected:
 private:
     struct TStream;
     // Puts the fill being gathered onto the surface.
-    void FlushFill();
+    BARCD_LOCAL void FlushFill();
     // Completes the surface once; what the sink or Cairo says went wrong, empty when nothing.
-    std::string Close();
+    BARCD_LOCAL std::string Close();
 
     std::unique_ptr<TStream> Stream;
     bool Finished = false;
@@ -60,8 +61,8 @@ private:
         bool Text;  // glyphs: what lies under them is not one colour any more
     };
     std::vector<TPainted> Painted;
-    bool PaintsNothing(const TRect& r, TColor color) const;
-    void Remember(const TRect& r, TColor color, bool text);
+    BARCD_LOCAL bool PaintsNothing(const TRect& r, TColor color) const;
+    BARCD_LOCAL void Remember(const TRect& r, TColor color, bool text);
 };
 
 }  // namespace barcd

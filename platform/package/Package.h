@@ -21,23 +21,24 @@
 #include "platform/controls/Palette.h"
 #include "platform/package/PackageError.h"
 #include "platform/package/PackageInfo.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-struct TPackageUnit {
+struct BARCD_API TPackageUnit {
     std::string Name;
     std::uint32_t Flags = 0;  // BARCD_UNIT_*
     bool HasRegister = false;
 };
 
-struct TPackageResource {
+struct BARCD_API TPackageResource {
     std::string Type;
     std::string Name;
     std::span<const std::uint8_t> Data;  // the module's; valid while it is loaded
 };
 
 // A unit variable the package exports (TPackageVariableEntry).
-struct TPackageVariable {
+struct BARCD_API TPackageVariable {
     std::string Unit;
     std::string Name;
     std::string Type;
@@ -46,13 +47,13 @@ struct TPackageVariable {
 };
 
 // The platform packages this host provides, and which of its libraries each stands for.
-struct THostPackage {
+struct BARCD_API THostPackage {
     std::string_view Name;
     std::string_view StandsFor;
 };
-std::span<const THostPackage> HostPackages();
+BARCD_API std::span<const THostPackage> HostPackages();
 
-class TPackage {
+class BARCD_API TPackage {
 public:
     TPackage(const TPackage&) = delete;
     TPackage& operator=(const TPackage&) = delete;
@@ -94,14 +95,14 @@ private:
 // package (no entry points), its package information is of another version or malformed, it
 // needs a platform package the host lacks, a variable it lists is not exported by name, it is loaded already, its start-up failed, or a
 // registration failed (then nothing of it stays registered).
-TPackage& LoadPackage(const std::string& fileName, bool registerComponents = true);
+BARCD_API TPackage& LoadPackage(const std::string& fileName, bool registerComponents = true);
 // Takes its classes off the palette and out of the class registry, finalizes it and closes
 // the module. Components of its classes must be freed first.
-void UnloadPackage(TPackage& package);
-std::vector<TPackage*> LoadedPackages();
+BARCD_API void UnloadPackage(TPackage& package);
+BARCD_API std::vector<TPackage*> LoadedPackages();
 
 // Unloads when it goes; a module that the system then fails to close stays loaded.
-struct TPackageUnloader {
+struct BARCD_API TPackageUnloader {
     void operator()(TPackage* package) const noexcept {
         try {
             if (package) UnloadPackage(*package);
@@ -112,15 +113,15 @@ struct TPackageUnloader {
 using TPackagePtr = std::unique_ptr<TPackage, TPackageUnloader>;
 
 // A resource by type and name (each without regard to case), or none.
-std::optional<std::span<const std::uint8_t>> FindPackageResource(const TPackage& package,
+BARCD_API std::optional<std::span<const std::uint8_t>> FindPackageResource(const TPackage& package,
                                                                  std::string_view type,
                                                                  std::string_view name);
 
 // The variable a unit of the package exports under that name (each without regard to case),
 // or nullptr.
-void* FindPackageVariable(const TPackage& package, std::string_view unit, std::string_view name);
+BARCD_API void* FindPackageVariable(const TPackage& package, std::string_view unit, std::string_view name);
 
 // The file of the loaded module that holds address (code or data), or "" when none does.
-std::string ModuleFileName(const void* address);
+BARCD_API std::string ModuleFileName(const void* address);
 
 }  // namespace barcd

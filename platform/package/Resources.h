@@ -10,14 +10,15 @@
 
 #include "platform/graphics/Types.h"
 #include "platform/package/PackageError.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // UTF-16LE text up to its first NUL (or its end), as UTF-8.
-std::string Utf16ResourceText(std::span<const std::uint8_t> bytes);
+BARCD_API std::string Utf16ResourceText(std::span<const std::uint8_t> bytes);
 
 // A device-independent bitmap with a colour table (1, 4 or 8 bits per pixel, uncompressed).
-struct TResourceBitmap {
+struct BARCD_API TResourceBitmap {
     int Width = 0;
     int Height = 0;
     int BitCount = 0;
@@ -25,7 +26,7 @@ struct TResourceBitmap {
     std::vector<std::uint8_t> Indices;  // Width × Height, top row first
     TColor PixelAt(int x, int y) const { return Colours[Indices[std::size_t(y) * Width + x]]; }
 };
-TResourceBitmap ReadBitmapResource(std::span<const std::uint8_t> bytes);
+BARCD_API TResourceBitmap ReadBitmapResource(std::span<const std::uint8_t> bytes);
 
 // A version-information block: a tree of blocks, each
 //   u16 length (of the block, children included), u16 value length (bytes, or characters
@@ -36,7 +37,7 @@ TResourceBitmap ReadBitmapResource(std::span<const std::uint8_t> bytes);
 // high and low words, ...), then "StringFileInfo" with one string table per language (key:
 // language and code page as eight hex digits) of texts, and "VarFileInfo" with
 // "Translation", pairs of 16-bit language and code page.
-struct TVersionResource {
+struct BARCD_API TVersionResource {
     std::array<std::uint16_t, 4> FileVersion{};
     std::array<std::uint16_t, 4> ProductVersion{};
     std::uint16_t Language = 0;  // 0x0409: US English
@@ -46,7 +47,7 @@ struct TVersionResource {
     // A text of the string table, or "" when there is none.
     std::string String(const std::string& key) const;
 };
-TVersionResource ReadVersionResource(std::span<const std::uint8_t> bytes);
-std::string VersionText(const std::array<std::uint16_t, 4>& version);  // "1.0.0.0"
+BARCD_API TVersionResource ReadVersionResource(std::span<const std::uint8_t> bytes);
+BARCD_API std::string VersionText(const std::array<std::uint16_t, 4>& version);  // "1.0.0.0"
 
 }  // namespace barcd

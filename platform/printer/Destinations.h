@@ -2,10 +2,11 @@
 // The print queues CUPS knows: its own and those lpoptions names.
 #include <string>
 #include <vector>
+#include "platform/core/Api.h"
 
 namespace barcd {
 
-struct TPrinterDestination {
+struct BARCD_API TPrinterDestination {
     std::string Name;  // "name" or "name/instance", as a printer is chosen by
     bool IsDefault = false;
     std::string Uri;   // printer-uri-supported, or the device's URI
@@ -17,6 +18,6 @@ struct TPrinterDestination {
 
 // Every destination of the CUPS scheduler, default first; empty, not an error, when no
 // scheduler runs.
-std::vector<TPrinterDestination> Printers();
+BARCD_API std::vector<TPrinterDestination> Printers();
 
 }  // namespace barcd

@@ -8,6 +8,7 @@
 
 #include "platform/graphics/Device.h"
 #include "platform/printer/PrintQueue.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -15,7 +16,7 @@ class TCairoDevice;
 class TRasterDocument;
 
 // What the job's document is: its format, and its pages' media, resolution and size in pixels.
-struct TQueueDocument {
+struct BARCD_API TQueueDocument {
     TDocumentFormat Format = TDocumentFormat::Pdf;
     TPrinterMedia Media;
     TPrinterResolution Resolution;
@@ -23,7 +24,7 @@ struct TQueueDocument {
     int Height = 0;
 };
 
-class TQueueJob {
+class BARCD_API TQueueJob {
 public:
     // EPrinterError when the printer refuses the job or the spool cannot be made.
     TQueueJob(TPrintQueue& queue, const TJobTicket& ticket, const TQueueDocument& document);
@@ -41,9 +42,9 @@ public:
     void Cancel() noexcept;
 
 private:
-    void FinishRasterPage();
-    TJobStatus Follow();
-    [[noreturn]] void Fail(const std::string& why, const TJobStatus* status = nullptr);
+    BARCD_LOCAL void FinishRasterPage();
+    BARCD_LOCAL TJobStatus Follow();
+    [[noreturn]] BARCD_LOCAL void Fail(const std::string& why, const TJobStatus* status = nullptr);
 
     TPrintQueue& Queue;
     TQueueDocument Document;
@@ -58,6 +59,6 @@ private:
 // SIGINT and SIGTERM cancel the print jobs still open before the process ends as the signal
 // would (through the handler there was before). Call once from a program's main, after
 // InstallOutputCleanupOnSignals.
-void InstallJobCancelOnSignals();
+BARCD_API void InstallJobCancelOnSignals();
 
 }  // namespace barcd

@@ -9,14 +9,15 @@
 #include <vector>
 
 #include "platform/printer/PrinterInfo.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // An IPP address (ipp:// or ipps://) rather than the name of a CUPS destination.
-bool IsPrinterAddress(std::string_view destination);
+BARCD_API bool IsPrinterAddress(std::string_view destination);
 
 // What a job asks of the printer; empty or zero values leave the printer's default.
-struct TJobTicket {
+struct BARCD_API TJobTicket {
     std::string Name;  // job-name
     int Copies = 1;
     std::string Media;  // a PWG media name the printer has
@@ -25,7 +26,7 @@ struct TJobTicket {
 };
 
 // Where a job stands, with the printer's own state at the time.
-struct TJobStatus {
+struct BARCD_API TJobStatus {
     int Id = 0;
     std::string State;  // "pending", "processing", "completed", "aborted", "canceled", ...
     std::vector<std::string> Reasons;
@@ -36,7 +37,7 @@ struct TJobStatus {
     std::string Text() const;
 };
 
-class TPrintQueue {
+class BARCD_API TPrintQueue {
 public:
     // Connects and asks the printer what it is and takes (one Get-Printer-Attributes).
     // EPrinterError when there is no such destination or the printer cannot be reached or

@@ -7,6 +7,7 @@
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/DeviceError.h"
 #include "platform/graphics/NullDevice.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -16,7 +17,7 @@ struct TPrinterCapabilities;
 struct TPrinterMedia;
 struct TJobStatus;
 
-class TPrinter {
+class BARCD_API TPrinter {
 public:
     TPrinter();
     ~TPrinter();
@@ -92,17 +93,17 @@ private:
     struct TQueueStateDeleter {
         void operator()(TQueueState* state) const;
     };
-    void SetQueueResolution(int ppiX, int ppiY);
-    void SetQueuePaper(double widthInches, double heightInches);
-    void BeginQueueDoc();
-    void NewQueuePage();
-    void ResetQueueJob();
-    void EndQueueDoc();
+    BARCD_LOCAL void SetQueueResolution(int ppiX, int ppiY);
+    BARCD_LOCAL void SetQueuePaper(double widthInches, double heightInches);
+    BARCD_LOCAL void BeginQueueDoc();
+    BARCD_LOCAL void NewQueuePage();
+    BARCD_LOCAL void ResetQueueJob();
+    BARCD_LOCAL void EndQueueDoc();
 
     // Writes the page in hand to its PNG file; EDeviceError when it cannot.
-    void FinishPngPage();
-    void UpdateIdle();
-    void Reset();
+    BARCD_LOCAL void FinishPngPage();
+    BARCD_LOCAL void UpdateIdle();
+    BARCD_LOCAL void Reset();
 
     TCanvas Canvas;
     TNullDevice Idle;
@@ -123,11 +124,11 @@ private:
 
 // The printer components print to: this thread's own while a TThreadPrinter is in force,
 // else the one of the process.
-TPrinter& Printer();
+BARCD_API TPrinter& Printer();
 
 // For its lifetime Printer() on the calling thread is the given one, so threads can run
 // print jobs side by side, each with its own printer.
-class TThreadPrinter {
+class BARCD_API TThreadPrinter {
 public:
     explicit TThreadPrinter(TPrinter& printer);
     ~TThreadPrinter();

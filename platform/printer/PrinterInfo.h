@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "platform/core/Error.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // A print queue that cannot be reached, asked, or given a job, or a choice it does not
 // support; the message names the printer and, where the printer answered, its IPP status.
-class EPrinterError : public EError {
+class BARCD_API EPrinterError : public EError {
 public:
     explicit EPrinterError(std::string_view message) : EError(TErrorKind::Device, message) {}
 };
 
-struct TPrinterResolution {
+struct BARCD_API TPrinterResolution {
     int X = 0;  // dots per inch across
     int Y = 0;  // and down
     std::string Text() const;  // "600dpi", "300x600dpi"
@@ -25,7 +26,7 @@ struct TPrinterResolution {
 
 // A media size as IPP gives it: lengths in hundredths of a millimetre, the margins being the
 // edges the printer cannot print on.
-struct TPrinterMedia {
+struct BARCD_API TPrinterMedia {
     std::string Name;  // its PWG name: "iso_a4_210x297mm", "na_index-4x6_4x6in"
     int Width = 0;
     int Length = 0;
@@ -41,7 +42,7 @@ struct TPrinterMedia {
 // How a job goes to the printer.
 enum class TDocumentFormat { Pdf, PwgRaster };
 
-struct TPrinterCapabilities {
+struct BARCD_API TPrinterCapabilities {
     std::string Uri;  // the printer's own address
     std::string Name;
     std::string Info;
@@ -85,10 +86,10 @@ struct TPrinterCapabilities {
 };
 
 // Hundredths of a millimetre as millimetres: "6.35", "210".
-std::string Millimetres(int hundredths);
+BARCD_API std::string Millimetres(int hundredths);
 
 // "a, b, c": a list as messages name it.
-std::string JoinNames(const std::vector<std::string>& names);
-std::string ResolutionNames(const std::vector<TPrinterResolution>& resolutions);
+BARCD_API std::string JoinNames(const std::vector<std::string>& names);
+BARCD_API std::string ResolutionNames(const std::vector<TPrinterResolution>& resolutions);
 
 }  // namespace barcd

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "platform/printer/PrinterInfo.h"
+#include "platform/core/Api.h"
 
 typedef struct _cups_raster_s cups_raster_t;
 
@@ -15,7 +16,7 @@ namespace barcd {
 
 class TImageDevice;
 
-class TRasterDocument {
+class BARCD_API TRasterDocument {
 public:
     // Written into the file, which must outlive the document.
     TRasterDocument(std::FILE* out, std::string type, const TPrinterMedia& media,
@@ -31,7 +32,7 @@ public:
     void Close();
 
 private:
-    static ssize_t Write(void* self, unsigned char* data, std::size_t size);
+    BARCD_LOCAL static ssize_t Write(void* self, unsigned char* data, std::size_t size);
 
     std::FILE* Out;
     cups_raster_t* Raster = nullptr;

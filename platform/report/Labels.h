@@ -5,11 +5,12 @@
 
 #include "platform/data/DataSet.h"
 #include "platform/report/Printable.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // A font as reports store it: its size in points, so it prints alike at any resolution.
-class TQRFont : public TPersistent {
+class BARCD_API TQRFont : public TPersistent {
 public:
     static constexpr const char* DefaultName = "Liberation Sans";
     static constexpr int DefaultSize = 10;
@@ -44,7 +45,7 @@ private:
 
 enum class TAlignment { taLeftJustify, taRightJustify, taCenter };
 
-class TQRCustomLabel : public TQRPrintable {
+class BARCD_API TQRCustomLabel : public TQRPrintable {
 public:
     static constexpr TAlignment DefaultAlignment = TAlignment::taLeftJustify;
 
@@ -66,14 +67,14 @@ public:
 
 private:
     // Fills the box with Color and writes the text in it, clipped to it.
-    void DrawText(TCanvasDevice* device, const TRect& box, int pixelsPerInchY,
+    BARCD_LOCAL void DrawText(TCanvasDevice* device, const TRect& box, int pixelsPerInchY,
                   const std::string& text) const;
 
     TQRFont Font;
     TAlignment Alignment = DefaultAlignment;
 };
 
-class TQRLabel : public TQRCustomLabel {
+class BARCD_API TQRLabel : public TQRCustomLabel {
 public:
     explicit TQRLabel(TComponent* AOwner);
     static const TClassInfo& ClassInfo();
@@ -86,7 +87,7 @@ public:
 };
 
 // The value of a field of a data set, looked up by name when the report is prepared.
-class TQRDBText : public TQRCustomLabel {
+class BARCD_API TQRDBText : public TQRCustomLabel {
 public:
     explicit TQRDBText(TComponent* AOwner) : TQRCustomLabel(AOwner) {}
     ~TQRDBText() override;
@@ -109,8 +110,8 @@ protected:
     void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-    void LookUpField();
-    void SetField(TField* Value);
+    BARCD_LOCAL void LookUpField();
+    BARCD_LOCAL void SetField(TField* Value);
 
     TDataSet* DataSet = nullptr;
     std::string DataField;
@@ -121,7 +122,7 @@ enum class TQRSysDataType { qrsPageNumber, qrsDate, qrsTime, qrsDateTime, qrsDet
 
 // Text followed by what the report knows: its page number, the date or time of the run
 // (ISO 8601), or the number of the detail record.
-class TQRSysData : public TQRCustomLabel {
+class BARCD_API TQRSysData : public TQRCustomLabel {
 public:
     static constexpr TQRSysDataType DefaultData = TQRSysDataType::qrsPageNumber;
 

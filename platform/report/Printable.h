@@ -5,6 +5,7 @@
 // element is moved to printer pixels to print.
 #include "platform/controls/Controls.h"
 #include "platform/report/Units.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -13,7 +14,7 @@ class TQRPrintable;
 class TQuickRep;
 
 // Left, top, width and height in report units, as extended-precision values.
-class TQRPrintableSize : public TPersistent {
+class BARCD_API TQRPrintableSize : public TPersistent {
 public:
     explicit TQRPrintableSize(TQRPrintable& owner) : Owner(owner) {}
     static const TClassInfo& ClassInfo();
@@ -31,7 +32,7 @@ public:
 
 private:
     friend class TQRPrintable;
-    TQRUnit Units() const;
+    BARCD_LOCAL TQRUnit Units() const;
 
     TQRPrintable& Owner;
     long double LeftMM = 0;
@@ -40,7 +41,7 @@ private:
     long double HeightMM = 0;
 };
 
-class TQRPrintable : public TGraphicControl {
+class BARCD_API TQRPrintable : public TGraphicControl {
 public:
     static constexpr TColor DefaultColor = clWhite;
 
@@ -97,7 +98,7 @@ protected:
 
 private:
     friend class TQRPrintableSize;
-    void SizeChanged();
+    BARCD_LOCAL void SizeChanged();
 
     TQRPrintableSize Size;
     // While set, bounds changes leave Size alone (Size is setting the bounds, or the

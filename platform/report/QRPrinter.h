@@ -6,12 +6,13 @@
 
 #include "platform/graphics/Canvas.h"
 #include "platform/printer/Printer.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 class TQuickRep;
 
-class TQRPrinter {
+class BARCD_API TQRPrinter {
 public:
     explicit TQRPrinter(const TQuickRep& report) : Report(report) {}
     TQRPrinter(const TQRPrinter&) = delete;
@@ -46,8 +47,8 @@ public:
     int GetPageNumber() const { return Host.GetPageNumber(); }
 
 private:
-    void RemovePagesWritten();
-    void PaintPaper();
+    BARCD_LOCAL void RemovePagesWritten();
+    BARCD_LOCAL void PaintPaper();
 
     const TQuickRep& Report;
     TPrinter Host;

@@ -14,6 +14,7 @@
 #include "platform/report/Printable.h"
 #include "platform/report/QRPrinter.h"
 #include "platform/report/Units.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -23,7 +24,7 @@ enum class TQRPaperSize { A4, Letter, Custom };
 enum class TPrinterOrientation { poPortrait, poLandscape };
 
 // The paper, its margins and the detail band's columns; lengths in the report's units.
-class TQRPage : public TPersistent {
+class BARCD_API TQRPage : public TPersistent {
 public:
     static constexpr TQRPaperSize DefaultPaperSize = TQRPaperSize::A4;
     static constexpr TPrinterOrientation DefaultOrientation = TPrinterOrientation::poPortrait;
@@ -64,9 +65,9 @@ public:
 
 private:
     friend class TQuickRep;
-    TQRUnit Units() const;
+    BARCD_LOCAL TQRUnit Units() const;
     // The sheet in portrait.
-    void Sheet(long double& width, long double& length) const;
+    BARCD_LOCAL void Sheet(long double& width, long double& length) const;
 
     TQuickRep& Report;
     TQRPaperSize PaperSize = DefaultPaperSize;
@@ -86,7 +87,7 @@ enum class TQRBandType { rbTitle, rbPageHeader, rbDetail, rbPageFooter, rbSummar
 class TQRBand;
 
 // A band's height in report units.
-class TQRBandSize : public TPersistent {
+class BARCD_API TQRBandSize : public TPersistent {
 public:
     explicit TQRBandSize(TQRBand& band) : Band(band) {}
     static const TClassInfo& ClassInfo();
@@ -101,7 +102,7 @@ private:
     long double HeightMM = 0;
 };
 
-class TQRBand : public TWinControl {
+class BARCD_API TQRBand : public TWinControl {
 public:
     static constexpr TQRBandType DefaultBandType = TQRBandType::rbTitle;
     static constexpr long double DefaultHeightMM = 10;
@@ -136,7 +137,7 @@ private:
     TQRBandSize Size;
 };
 
-class TQuickRep : public TWinControl {
+class BARCD_API TQuickRep : public TWinControl {
 public:
     static constexpr TQRUnit DefaultUnits = TQRUnit::MM;
 
@@ -187,8 +188,8 @@ protected:
 
 private:
     struct TRun;
-    void CheckLayout() const;
-    void LayOutForDesign();
+    BARCD_LOCAL void CheckLayout() const;
+    BARCD_LOCAL void LayOutForDesign();
 
     TQRUnit Units = DefaultUnits;
     std::unique_ptr<TQRPage> Page;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
@@ -23,7 +24,7 @@ constexpr long double UnitsToInches(long double value, TQRUnit units) {
 }
 
 // A report that cannot be laid out or printed: one line saying which report and why.
-class EReportError : public EError {
+class BARCD_API EReportError : public EError {
 public:
     explicit EReportError(const std::string& message) : EError(TErrorKind::Report, message) {}
 };

@@ -32,11 +32,12 @@
 #include "platform/controls/Component.h"
 #include "platform/core/Error.h"
 #include "platform/core/MessageText.h"
+#include "platform/core/Api.h"
 
 namespace barcd {
 
 // One line (control characters from keys, names and paths are shown escaped).
-class EFileError : public EError {
+class BARCD_API EFileError : public EError {
 public:
     explicit EFileError(const std::string& message) : EError(TErrorKind::File, message) {}
 };
@@ -50,18 +51,18 @@ inline constexpr int MaxComponentFileDepth = 64;
 
 // The file's text: kind is "form" or "report"; file names are written relative to folder.
 // Each component is one line, its children on the lines below, two spaces further in.
-std::string ComponentFileText(TComponent& root, std::string_view kind, const std::string& folder);
+BARCD_API std::string ComponentFileText(TComponent& root, std::string_view kind, const std::string& folder);
 // Written under a temporary name and renamed; EFileError with the reason when it cannot be.
 // A text past MaxComponentFileBytes is written without spaces, and one that is past it even
 // so is refused: every file written here reads again.
-void WriteComponentFile(const std::string& path, TComponent& root, std::string_view kind);
+BARCD_API void WriteComponentFile(const std::string& path, TComponent& root, std::string_view kind);
 
 // The root component of the file and everything it owns. The root's class must be, or
 // derive from, rootClass.
-std::unique_ptr<TComponent> ReadComponentFile(const std::string& path, std::string_view kind,
+BARCD_API std::unique_ptr<TComponent> ReadComponentFile(const std::string& path, std::string_view kind,
                                               const TClassInfo& rootClass);
 // The same from text, relative file names resolved against folder; name is for messages.
-std::unique_ptr<TComponent> ReadComponentText(std::string_view text, const std::string& name,
+BARCD_API std::unique_ptr<TComponent> ReadComponentText(std::string_view text, const std::string& name,
                                               const std::string& folder, std::string_view kind,
                                               const TClassInfo& rootClass);
 
