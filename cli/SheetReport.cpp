@@ -122,7 +122,7 @@ private:
     std::string TextOf(TLabelDrawn& label) {
         TField* field = GetBoundField();
         if (field) label.Problem = SymbolTextProblem(*field, label.Type);
-        if (!label.Problem.empty()) return Job.Printed(label);
+        if (!label.Problem.empty()) return {};  // Print tells of it
         label.Given = field ? field->GetAsString() : GetText();
         SetBarCodeType(label.Type.Type());
         const auto text = BoundComponentText(label.Type, label.Given);
