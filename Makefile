@@ -2,6 +2,8 @@
 # make test      builds everything and runs every test
 # make bench     runs the benchmarks, then bench/compare.sh (barcd against zint and itself)
 # make install   installs the libraries, their headers and barcd under PREFIX
+# make package   a Debian package of the same (cpack -G DEB) in $(BUILD)
+# make docs      the API reference (Doxygen) in $(BUILD)/docs/html
 # make sanitize  builds everything with the sanitizers (SANITIZE) in build-asan and runs every test
 # make fuzz      builds the fuzz harnesses with clang in build-fuzz and runs each FUZZ_TIME seconds
 # Each installs the Debian packages it needs first (apt-get; root or sudo).
@@ -16,7 +18,7 @@ SANITIZE ?= address,undefined,float-cast-overflow
 FUZZ_BUILD ?= build-fuzz
 FUZZ_TIME ?= 60
 
-.PHONY: all build demo test bench install sanitize fuzz clean deps-build deps-test
+.PHONY: all build demo test bench install package docs sanitize fuzz clean deps-build deps-test
 
 all: build
 
@@ -42,6 +44,15 @@ bench: deps-test build
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+package: build
+	tools/install-deps.sh package
+	cd $(BUILD) && cpack -G DEB
+
+docs: deps-build
+	tools/install-deps.sh docs
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_ARGS)
+	cmake --build $(BUILD) --target docs
 
 sanitize: deps-test
 	tools/sanitize.sh $(ASAN_BUILD) $(SANITIZE) $(JOBS)

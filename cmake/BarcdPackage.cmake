@@ -8,10 +8,11 @@ include(CMakePackageConfigHelpers)
 # In the build every dependency is required; barcdConfig.cmake defines the same two macros
 # so that a missing one makes find_package(barcd) fail with a message instead.
 macro(barcd_find_package package)
-  cmake_parse_arguments(_barcd_dep "INTERFACE" "TARGET" "PKG_CONFIG" ${ARGN})
+  cmake_parse_arguments(_barcd_dep "INTERFACE" "TARGET" "PKG_CONFIG;LIBS" ${ARGN})
   find_package(${package} ${_barcd_dep_UNPARSED_ARGUMENTS} REQUIRED)
   if(_barcd_dep_TARGET)
-    barcd_pkg_config_of(${_barcd_dep_TARGET} MODULES ${_barcd_dep_PKG_CONFIG})
+    barcd_pkg_config_of(${_barcd_dep_TARGET} MODULES ${_barcd_dep_PKG_CONFIG}
+                        LIBS ${_barcd_dep_LIBS})
   endif()
 endmacro()
 

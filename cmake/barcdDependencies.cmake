@@ -7,7 +7,7 @@
 # only the command line or the tests use does not.
 #
 #   barcd_find_package(<Package> [INTERFACE] [TARGET <target>] [PKG_CONFIG <module>...]
-#                      [<find_package arguments>])
+#                      [LIBS <flag>...] [<find_package arguments>])
 #   barcd_pkg_check_modules(<PREFIX> <module>...)    target PkgConfig::<PREFIX>
 #
 # Prefixes carry BARCD_ so that a consumer's own pkg_check_modules variables stay untouched.
@@ -20,5 +20,5 @@ barcd_pkg_check_modules(BARCD_CAIRO cairo cairo-pdf cairo-svg cairo-ft)
 barcd_pkg_check_modules(BARCD_FONTCONFIG fontconfig freetype2)
 barcd_pkg_check_modules(BARCD_SQLITE3 sqlite3)
 # libcups (print queues: IPP, CUPS destinations, PWG raster) ships no pkg-config module in
-# Debian; CMake's FindCups finds it, and barcd.pc does without it, as the library is shared.
-barcd_find_package(Cups)
+# Debian; CMake's FindCups finds it, and barcd-platform.pc names it in Libs.private.
+barcd_find_package(Cups TARGET Cups::Cups LIBS -lcups)
