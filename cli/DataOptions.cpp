@@ -212,7 +212,13 @@ TBoundData::~TBoundData() {
     DataSet.reset();
 }
 
+std::string TBoundData::NoRecords() const {
+    if (!Options.SQL.empty()) return DataSet->Describe() + ": the query returned no records";
+    return DataSet->Describe() + " holds no records";
+}
+
 void TBoundData::MoveToRecord() {
+    if (DataSet->IsEmpty()) throw EDatabaseError(NoRecords());
     const long record = Options.Record();
     if (record > 1 && DataSet->MoveBy(record - 1) != record - 1) {
         const long count = DataSet->GetRecordCount();

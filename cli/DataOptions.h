@@ -63,8 +63,11 @@ public:
     std::string SymbolTextProblem(const std::string& field, const TTypeChoice& type) const;
     // EUsage naming the option and the fields there are when there is no such field.
     void NeedField(const std::string& option, const std::string& field) const;
-    // Moves to the record asked for; EDatabaseError naming the count when there is none.
+    // Moves to the record asked for; EDatabaseError naming the count when there is none, and
+    // saying so when there is no record at all.
     void MoveToRecord();
+    // "shop.db: the query returned no records", "codes.csv holds no records".
+    std::string NoRecords() const;
 
 private:
     const TDataOptions& Options;

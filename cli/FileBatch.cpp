@@ -40,6 +40,7 @@ public:
         const std::string& text = s.Symbol.Given;
         if (!s.Decision.Failure.empty()) return RecordFailure(k, s.Shown(), s.Decision.Failure);
         TResult r = RecordWritten(k, text, s.Decision.Warnings);
+        r.Once = s.Symbol.Sizing.Warnings;
         try {
             WriteDrawing(s.Symbol.Drawing, B.Folder.PathOf(name), B.Format);
         } catch (const EDeviceError& e) {
@@ -85,6 +86,7 @@ int RunFileBatch(TRecordRunOptions& o) {
         return TRecordPlan({o.Symbol.TypeChoice, o.TypeField, o.Look.CaptionField, &names, o.OutDir},
                            data);
     }();
+    if (plan.Size() == 0) throw EFailed(plan.NoRecords() + ": nothing was written");
     const TOutputFolder folder(o.OutDir, o.Resume, o.Quiet);
     TellIgnoredOptions(o, plan, dpi, o.Symbol.Strict);
 

@@ -3,6 +3,7 @@
 #include "cli/Command.h"
 #include "cli/RecordSymbol.h"
 #include "cli/RecordWorkers.h"
+#include "cli/Usage.h"
 
 namespace barcd::cli {
 
@@ -35,7 +36,8 @@ public:
         const TRecordSymbol s = Symbols.Draw(Plan.Type(k));
         const std::string& text = s.Symbol.Given;
         if (!s.Decision.Failure.empty()) return Problem(k, s.Shown(), s.Decision.Failure);
-        TResult r{TOutcome::Clean, {}, true};
+        TResult r(TOutcome::Clean, {}, true);
+        r.Once = s.Symbol.Sizing.Warnings;
         for (const auto& w : s.Decision.Warnings)
             r.Lines.push_back(Line(k, &text, "warning: " + w));
         return r;
@@ -65,6 +67,7 @@ int RunCheck(TRecordRunOptions& o) {
                             names ? &*names : nullptr, o.OutDir},
                            data);
     }();
+    if (plan.Size() == 0) throw EFailed(plan.NoRecords() + ": there is nothing to check");
     TellIgnoredOptions(o, plan, dpi, false);
 
     TRecordReporter reporter(plan.Size(), o.Quiet);

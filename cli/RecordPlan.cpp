@@ -33,6 +33,7 @@ TRecordPlan::TRecordPlan(const TPlanRequest& request, TBoundData& bound) : Reque
     TDataSet& data = bound.Data();
     Described = data.Describe();
     Count = data.IsEmpty() ? 0 : data.GetRecordCount();
+    if (Count == 0) Empty = bound.NoRecords();
     if (!Request.Type) Types.assign(static_cast<std::size_t>(Count), 0);
     // Names are checked against each other by their hashes, 8 bytes a record; names that
     // share a hash are made again and compared.

@@ -38,6 +38,8 @@ public:
 
     long Size() const { return Count; }
     const std::string& DataName() const { return Described; }
+    // With no record: why, as the data options say it ("...: the query returned no records").
+    const std::string& NoRecords() const { return Empty; }
     TTypeChoice Type(long k) const;
     // Why record k cannot be drawn; empty when it can.
     const std::string& Error(long k) const;
@@ -59,6 +61,7 @@ private:
     };
     TPlanRequest Request;
     std::string Described;
+    std::string Empty;
     long Count = 0;
     bool NumbersOnly = false;          // names of the record number alone cannot meet
     std::vector<std::uint8_t> Types;   // a row of the type table per record, with TypeField

@@ -31,6 +31,8 @@ TRecordReporter::TRecordReporter(long total, bool quiet)
 
 void TRecordReporter::Report(const TResult& result) {
     ++Counts[static_cast<int>(result.Outcome)];
+    for (const auto& line : result.Once)
+        if (Said.insert(line).second) Bar->Print("barcd: warning: " + line, false);
     for (const auto& line : result.Lines) Bar->Print(line, result.ToOutput);
 }
 

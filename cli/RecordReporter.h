@@ -3,6 +3,7 @@
 // counted and printed in record order above the progress bar, and how a record is named in
 // messages ("record 3: 4006381333932: ...").
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@ namespace barcd::cli {
 enum class TOutcome { Written, Skipped, Failed, Clean };
 
 struct TResult {
+    TResult(TOutcome outcome = TOutcome::Failed, std::vector<std::string> lines = {},
+            bool toOutput = false)
+        : Outcome(outcome), Lines(std::move(lines)), ToOutput(toOutput) {}
+
     TOutcome Outcome = TOutcome::Failed;
     std::vector<std::string> Lines;  // for people, in the order they are to appear
     bool ToOutput = false;           // on standard output (a report), not standard error
+    // Warnings of the run rather than of the record: each said once, the first time.
+    std::vector<std::string> Once;
 };
 
 // "record 3: " and, with a text that is not empty, "record 3: TEXT: ", the text shown as
@@ -48,6 +55,7 @@ public:
 private:
     const long TotalCount;
     long Counts[4] = {};
+    std::set<std::string> Said;
     std::unique_ptr<TProgress> Bar;
 };
 

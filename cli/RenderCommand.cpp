@@ -52,6 +52,8 @@ struct TRenderRun {
         TDrawing& d = symbol.Drawing;
         if (Verbose && !d.Report.EncodedText.empty())
             std::cerr << "barcd: encoded: " << Shown(d.Report.EncodedText) << "\n";
+        if (Verbose && !symbol.Sizing.Note.empty())
+            std::cerr << "barcd: " << symbol.Sizing.Note << "\n";
         for (const auto& w : WarningsToWrite(symbol, std::move(warnings), Symbol))
             std::cerr << "barcd: warning: " << w << "\n";
 

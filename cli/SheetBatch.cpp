@@ -148,8 +148,7 @@ int RunSheetBatch(TRecordRunOptions& o) {
                            data);
     }();
     WarnAboutSheetOptions(o);
-    if (plan.Size() == 0)
-        throw EFailed(plan.DataName() + " has no records: no label sheet was written");
+    if (plan.Size() == 0) throw EFailed(plan.NoRecords() + ": no label sheet was written");
     RefuseUnreadable(plan);
 
     TRecordReporter reporter(plan.Size(), o.Quiet);

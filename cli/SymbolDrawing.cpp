@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/Usage.h"
+#include "platform/controls/Screen.h"
 
 namespace barcd::cli {
 
@@ -17,6 +18,7 @@ TSymbolDrawing DrawSymbol(TPrintBarcode& bc, const TTypeChoice& type, const std:
     s.Given = given;
     const std::string text = bc.GetText();
     s.Text = PersonText(type, text);
+    s.Sizing = SizeToModule(bc, type, o, o.OwnCanvas ? Screen.GetPixelsPerInch() : dpi);
     s.Drawing = o.OwnCanvas ? PaintOnOwnCanvas(bc) : DrawOnCanvas(bc, dpi);
     s.Verdict = Judge(type, given, text, s.Drawing.Report, s.Drawing.AreaWidth);
     if (s.Verdict.Drawable() && !s.Drawn()) {
@@ -50,6 +52,8 @@ std::vector<std::string> WarningsToWrite(const TSymbolDrawing& s,
             std::cerr << "barcd: --strict: " << lines[i] << "\n";
         throw EFailed("--strict: " + lines.back());
     }
+    // A module below the standard's is a warning in every mode.
+    lines.insert(lines.end(), s.Sizing.Warnings.begin(), s.Sizing.Warnings.end());
     return lines;
 }
 

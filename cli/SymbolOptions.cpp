@@ -1,5 +1,6 @@
 #include "cli/SymbolOptions.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -29,6 +30,8 @@ constexpr int MinDpi = 5;
 constexpr int MaxDpi = 4800;
 constexpr int MaxControlPixels = 100000;
 constexpr double MaxInches = 1000.0;
+constexpr double MaxModuleMm = 25.4;
+constexpr double MaxBarHeightMm = 1000.0;
 
 std::string Number(double v) {
     char buf[32];
@@ -58,10 +61,24 @@ void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
                  "1200 for SVG and PDF)");
     auto* width = c.add_option("--width", WidthText, "Control width in screen pixels");
     auto* height = c.add_option("--height", HeightText, "Control height in screen pixels");
-    c.add_option("--width-in", WidthInText, "Control width in inches")->excludes(width);
-    c.add_option("--height-in", HeightInText, "Control height in inches")->excludes(height);
-    c.add_option("--magnification", MagnificationText,
-                 "Module size factor (Code128, EAN128: 0.2-1.25 mm; EAN/UPC: 0.8-2.0)");
+    auto* widthIn =
+        c.add_option("--width-in", WidthInText, "Control width in inches")->excludes(width);
+    auto* heightIn =
+        c.add_option("--height-in", HeightInText, "Control height in inches")->excludes(height);
+    auto* magnification =
+        c.add_option("--magnification", MagnificationText,
+                     "Module size factor (Code128, EAN128: 0.2-1.25 mm; EAN/UPC: 0.8-2.0)");
+    c.add_option("--module", ModuleText,
+                 "The narrow element (X-dimension) in mm, e.g. 0.33: the symbol is sized for "
+                 "it (without a size, each type has a default: see barcd types)")
+        ->excludes(width)
+        ->excludes(widthIn)
+        ->excludes(magnification);
+    c.add_option("--bar-height", BarHeightText,
+                 "The bars' height in mm, e.g. 15 (Code 39, Interleaved 2 of 5, ITF-14; EAN/UPC "
+                 "with --no-auto-sizing)")
+        ->excludes(height)
+        ->excludes(heightIn);
     ClearZoneOpt = c.add_flag("--clear-zone,!--no-clear-zone", ClearZone,
                               "Quiet zones on both sides (default on)");
     AutoSizingOpt = c.add_flag("--auto-sizing,!--no-auto-sizing", AutoSizing,
@@ -116,6 +133,15 @@ void TSymbolOptions::Resolve(bool typeNeeded) {
     HeightInches = inches("--height-in", HeightInText);
     if (!MagnificationText.empty())
         Magnification = DecimalOption("--magnification", MagnificationText, 0.0, 100.0);
+    auto millimetres = [](const char* option, const std::string& text,
+                          double max) -> std::optional<double> {
+        if (text.empty()) return std::nullopt;
+        const double v = DecimalOption(option, text, 0.0, max);
+        if (v <= 0) throw EUsage(std::string(option) + ": " + text + " is not above 0");
+        return v;
+    };
+    ModuleMm = millimetres("--module", ModuleText, MaxModuleMm);
+    BarHeightMm = millimetres("--bar-height", BarHeightText, MaxBarHeightMm);
 
     const bool gs1 = Gs1Opt && Gs1Opt->count() > 0;
     if (!Type.empty()) {
@@ -204,6 +230,43 @@ std::string CompleteBoundText(TPrintBarcode& control, const TTypeChoice& type,
     return {};
 }
 
+namespace {
+
+// --module and --bar-height where the type takes no such size, and a module outside what
+// a magnification gives.
+void ModuleWarnings(const TSymbolOptions& o, TTypeChoice type, const TPrintBarcode& bc,
+                    int dpi, std::vector<std::string>& out) {
+    const TBarCodeType t = type.Type();
+    const std::string name = type.Name();
+    const bool fixedSize = IsPostNetType(t) || IsFimType(t);
+    const bool ean = IsEanType(t);
+    if (fixedSize) {
+        for (const auto& [option, given] : {std::pair{"--module", o.ModuleMm.has_value()},
+                                            std::pair{"--bar-height", o.BarHeightMm.has_value()}})
+            if (given)
+                out.push_back(std::string(option) + " is ignored: " + name +
+                              " has a fixed size at --dpi " + std::to_string(dpi));
+        return;
+    }
+    if (o.BarHeightMm && (t == TBarCodeType::Code128 || t == TBarCodeType::EAN128))
+        out.push_back("--bar-height is ignored: " + name + " bars are 32 modules high" +
+                      (t == TBarCodeType::EAN128 ? ", and at least 20 mm" : ""));
+    if (o.BarHeightMm && ean && bc.GetAutoSizing())
+        out.push_back("--bar-height is ignored: " + name +
+                      " bars are 55 modules high (--no-auto-sizing takes --bar-height)");
+    if (!o.ModuleMm || !HasMagnification(t) || (ean && !bc.GetAutoSizing())) return;
+    // Magnification 1 is 1 mm for Code 128, the nominal 0.33 mm for EAN and UPC.
+    const TBarCodeTraits& row = Traits(t);
+    const double scale = ean ? 0.33 : 1.0;
+    const double low = row.MinMagnification * scale, high = row.MaxMagnification * scale;
+    if (*o.ModuleMm < low - 1e-9 || *o.ModuleMm > high + 1e-9)
+        out.push_back("--module " + Number(*o.ModuleMm) + " is outside what " + name +
+                      " takes (" + Number(low) + " to " + Number(high) +
+                      " mm): the nearest it takes is drawn");
+}
+
+}  // namespace
+
 std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeChoice type,
                                                const TPrintBarcode& bc, int dpi) {
     std::vector<std::string> out;
@@ -253,6 +316,7 @@ std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeCho
                       " is ignored: " + name + " always takes its size from --dpi");
     if (IsFimType(t) && o.TextOpt && o.TextOpt->count() && !o.Text.empty())
         out.push_back("--text is ignored: " + name + " draws its fixed mark");
+    ModuleWarnings(o, type, bc, dpi, out);
     return out;
 }
 

@@ -25,6 +25,8 @@ struct TSymbolOptions {
     std::string WidthInText;
     std::string HeightInText;
     std::string MagnificationText;
+    std::string ModuleText;
+    std::string BarHeightText;
     bool ClearZone = true;
     bool AutoSizing = true;
     bool AutoPosition = false;
@@ -45,6 +47,11 @@ struct TSymbolOptions {
     std::optional<double> WidthInches;
     std::optional<double> HeightInches;
     std::optional<double> Magnification;
+    std::optional<double> ModuleMm;     // the narrow element asked for
+    std::optional<double> BarHeightMm;  // the bars' height asked for
+
+    bool WidthGiven() const { return Width || WidthInches; }
+    bool HeightGiven() const { return Height || HeightInches; }
 
     CLI::Option* TypeOpt = nullptr;
     CLI::Option* DpiOpt = nullptr;

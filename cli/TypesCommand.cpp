@@ -1,7 +1,9 @@
 // barcd types: the types barcd draws, their other names and the texts each takes.
+#include <cstdio>
 #include <iostream>
 
 #include "cli/Command.h"
+#include "cli/Sizing.h"
 #include "cli/TypeNames.h"
 
 namespace barcd::cli {
@@ -12,8 +14,19 @@ void PrintType(const TTypeChoice& type) {
     std::string name = type.Name();
     name.resize(17, ' ');
     std::cout << name << AcceptedTexts(type) << "\n";
+    const std::string indent(17, ' ');
     const std::string aliases = AliasList(type);
-    if (!aliases.empty()) std::cout << std::string(17, ' ') << "also: " << aliases << "\n";
+    if (!aliases.empty()) std::cout << indent << "also: " << aliases << "\n";
+    std::cout << indent << "module: " << DefaultModuleText(type)
+              << (DefaultModuleMm(type) > 0 ? " by default" : "");
+    const TBarCodeTraits& row = type.Traits();
+    if (row.MinModuleMm > 0) {
+        char minimum[32];
+        std::snprintf(minimum, sizeof minimum, "%g", row.MinModuleMm);
+        std::cout << ", at least " << minimum << " mm"
+                  << (row.MinModuleUse.empty() ? "" : " " + std::string(row.MinModuleUse));
+    }
+    std::cout << "\n";
 }
 
 }  // namespace
@@ -23,7 +36,9 @@ TCommand AddTypesCommand(CLI::App& app) {
     CLI::App* c = app.add_subcommand("types", "List the types with the texts each accepts");
     c->add_flag("--names", *namesOnly,
                 "Only the names, one a line: each type's, then the other names barcd takes");
-    c->footer("Names are taken in any case; -, _ and spaces in them do not count.\n"
+    c->footer("Names are taken in any case; -, _ and spaces in them do not count. The module\n"
+              "is the narrow element barcd draws a type at when no size is given (--module\n"
+              "sets it), and the least GS1 sets for it where it sets one.\n"
               "Example:\n  barcd types");
     return {c, [namesOnly] {
                 for (const TTypeChoice& type : AllTypeChoices()) {

@@ -139,4 +139,37 @@ TEST(BarcdCheckTest, CheckAndBatchNameTheSameRecords) {
     EXPECT_NE(batch.Err.find("10 records: 3 written, 7 failed"), std::string::npos) << batch.Err;
 }
 
+// A query or file without records is an error wherever it is read, and nothing is written.
+TEST(BarcdCheckTest, AnEmptyResultIsAnError) {
+    const std::string dir = TempDir("barcd-empty");
+    const std::string db = MakeSampleDatabase(dir);
+    const std::string csv = WriteFile(dir, "empty.csv", "code\n");
+    const std::string query =
+        "--db " + ShellQuote(db) + " --sql 'SELECT code FROM products WHERE id < 0'";
+    const std::string file = "--csv " + ShellQuote(csv);
+    struct TCase {
+        std::string Args;
+        std::string Err;
+    };
+    const TCase cases[] = {
+        {"render " + query + " --field code --type EAN13 -o " + dir + "/r.png",
+         db + ": the query returned no records"},
+        {"render " + file + " --field code --type EAN13 -o " + dir + "/r.png",
+         csv + " holds no records"},
+        {"explain " + file + " --field code --type EAN13", csv + " holds no records"},
+        {"batch " + query + " --field code --type EAN13 --out-dir " + dir + "/out",
+         db + ": the query returned no records: nothing was written"},
+        {"check " + file + " --field code --type EAN13",
+         csv + " holds no records: there is nothing to check"},
+    };
+    for (const TCase& c : cases) {
+        const auto r = RunBarcd(c.Args);
+        EXPECT_EQ(r.ExitCode, 1) << c.Args;
+        EXPECT_EQ(r.Err, "barcd: " + c.Err + "\n") << c.Args;
+        EXPECT_EQ(r.Out, "") << c.Args;
+    }
+    EXPECT_FALSE(fs::exists(dir + "/r.png"));
+    EXPECT_FALSE(fs::exists(dir + "/out"));
+}
+
 }  // namespace

@@ -207,11 +207,14 @@ TEST(BarcdRenderTruthTest, OptionsTheTypeIgnoresAreNamedWithTheValueUsed) {
     }
 }
 
-TEST(BarcdRenderTruthTest, VerboseTellsTheTextAsEncoded) {
+TEST(BarcdRenderTruthTest, VerboseTellsTheTextAsEncodedAndTheModule) {
     auto r = RunBarcd("render --type EAN13 --text 000424365350 --verbose --format png -o - ");
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.Err, "barcd: encoded: 0004243653504\n");
+    EXPECT_EQ(r.Err, "barcd: encoded: 0004243653504\nbarcd: module 1 pixel (0.265 mm) at 96 dpi\n");
     EXPECT_EQ(r.Out.substr(1, 3), "PNG");
+    r = RunBarcd("render --type Code39 --text ABC --module 0.33 --dpi 300 --verbose --format png -o /dev/null");
+    EXPECT_EQ(r.Err, "barcd: encoded: ABC\nbarcd: module 4 pixels (0.339 mm) at 300 dpi, for "
+                     "--module 0.33\n");
 }
 
 TEST(BarcdRenderTruthTest, ColouredEanIsInItsColoursThroughAndThrough) {

@@ -551,7 +551,7 @@ TEST_F(BarcdSheetRunTest, DataThatCannotBeReadWritesNoSheet) {
     r = RunBarcd("batch --csv " + ShellQuote(empty) + " --field code --type EAN13 --pdf " +
                  ShellQuote(pdf) + " --sheet a4-3x8");
     EXPECT_EQ(r.ExitCode, 1);
-    EXPECT_NE(r.Err.find("has no records: no label sheet was written"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err, "barcd: " + empty + " holds no records: no label sheet was written\n");
     EXPECT_FALSE(fs::exists(pdf));
 }
 

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <png.h>
+
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -77,6 +79,19 @@ TGrayImage ReadPgm(const std::string& path) {
     image.Pixels.resize(static_cast<std::size_t>(image.Width) * image.Height);
     in.read(image.Pixels.data(), static_cast<std::streamsize>(image.Pixels.size()));
     if (magic != "P5" || maxValue != 255 || !in) return {};
+    return image;
+}
+
+TGrayImage ReadPngGray(const std::string& path) {
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) return {};
+    png.format = PNG_FORMAT_GRAY;
+    TGrayImage image;
+    image.Width = static_cast<int>(png.width);
+    image.Height = static_cast<int>(png.height);
+    image.Pixels.resize(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, image.Pixels.data(), 0, nullptr)) return {};
     return image;
 }
 

@@ -95,6 +95,8 @@ struct TGrayImage {
     bool Dark(int x, int y) const { return At(x, y) < 128; }
 };
 TGrayImage ReadPgm(const std::string& path);
+// A PNG file as 8-bit gray; empty when it cannot be read.
+TGrayImage ReadPngGray(const std::string& path);
 
 // The message of the EError f throws; empty when it throws none.
 template <typename TCall>

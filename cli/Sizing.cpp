@@ -1,0 +1,264 @@
+#include "cli/Sizing.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+#include "cli/SymbolOptions.h"
+#include "platform/controls/Screen.h"
+#include "platform/core/Rounding.h"
+#include "platform/graphics/RecordingDevice.h"
+
+namespace barcd::cli {
+
+namespace {
+
+constexpr double MmPerInch = 25.4;
+// Code 39 and Interleaved 2 of 5 bars are at least this high, and 15 % of the symbol's
+// width; ITF-14 bars 32 mm, as GS1 asks of a symbol on a carton.
+constexpr double MinBarHeightMm = 6.35;
+constexpr double BarHeightShare = 0.15;
+constexpr double Itf14BarHeightMm = 32;
+// EAN and UPC bars are 55 modules high, as the components draw them by resolution; the
+// digits below them take 12 modules more.
+constexpr int EanBarModules = 55;
+constexpr int EanDigitModules = 12;
+constexpr int Ean13Modules = 113, Ean8Modules = 81;  // quiet zones included
+constexpr int MaxControlPixels = 100000;
+
+int Pixels(double mm, int dpi) { return std::max(1, RoundToInt(mm / MmPerInch * dpi)); }
+double Millimetres(int pixels, int dpi) { return pixels * MmPerInch / dpi; }
+std::string PixelCount(int n) { return std::to_string(n) + (n == 1 ? " pixel" : " pixels"); }
+
+std::string Figure(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.3f", v);
+    std::string s = buf;
+    while (s.back() == '0') s.pop_back();
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+bool WidthModulated(const TTypeChoice& type) {
+    const TTypeFamily f = type.Traits().Family;
+    return f == TTypeFamily::Code39 || f == TTypeFamily::Interleaved2Of5;
+}
+
+// EAN and UPC at Magnification 1: 1.23 inches over 95 modules (EAN-13), 0.87 over 67 (EAN-8).
+double EanNominalModule(bool ean8) { return (ean8 ? 0.87 / 67 : 1.23 / 95) * MmPerInch; }
+
+bool DrawsEan8(const TPrintBarcode& bc) {
+    const TBarCodeType t = bc.GetBarCodeType();
+    return t == TBarCodeType::EAN8 || (t == TBarCodeType::EAN && bc.GetText().size() <= 8);
+}
+
+// Draws the control as a file is drawn and measures it: its narrowest bar and the span of
+// its bars, device pixels.
+class TProbe {
+public:
+    TProbe(TPrintBarcode& bc, int dpi)
+        : Bc(bc), Dpi(dpi), Device(1 << 28, 1 << 28, dpi, dpi), Canvas(&Device) {}
+
+    struct TMeasure {
+        int Narrow = 0;  // 0: nothing drawn
+        int Span = 0;
+    };
+    TMeasure At(int width) {
+        Bc.SetWidth(width);
+        return Measure();
+    }
+    TMeasure Measure() {
+        Device.Clear();
+        Canvas.Brush.Color = Bc.GetColor();
+        Canvas.Font.Color = Bc.GetBarColor();
+        TDrawReport report;
+        Bc.DrawBarCode(&Canvas, Dpi, report);
+        TMeasure m;
+        if (!report.Drawn()) return m;
+        int narrow = INT_MAX, from = INT_MAX, to = INT_MIN;
+        for (const TRecordedOp& op : Device.Ops()) {
+            if (op.Kind != TRecordedOp::TKind::Rect || op.Brush.Color != Bc.GetBarColor()) continue;
+            if (op.Rect.Width() <= 0) continue;
+            narrow = std::min<int>(narrow, static_cast<int>(op.Rect.Width()));
+            from = std::min(from, op.Rect.Left);
+            to = std::max(to, op.Rect.Right);
+        }
+        if (narrow != INT_MAX) m = {narrow, to - from};
+        return m;
+    }
+
+private:
+    TPrintBarcode& Bc;
+    const int Dpi;
+    TRecordingDevice Device;
+    TCanvas Canvas;
+};
+
+// The least control width whose symbol draws at all.
+int LeastDrawingWidth(TProbe& probe) {
+    int hi = 1;
+    while (probe.At(hi).Narrow == 0) {
+        if (hi >= MaxControlPixels) return 0;
+        hi = std::min(hi * 2, MaxControlPixels);
+    }
+    int lo = hi / 2;  // does not draw, or 0
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (probe.At(mid).Narrow > 0 ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// The least control width in (lo, hi] whose narrow element differs from lo's.
+int FirstChange(TProbe& probe, int lo, int hi, int before) {
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (probe.At(mid).Narrow != before ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+// The control width whose narrow element is nearest target (device pixels), the least such
+// width, so the quiet zones are what the component reserves. The element widths come from
+// pairs that fit the area, and past the widest pair from a unit of the area's width, so the
+// narrow width drops once where the pairs end and then only grows: the widths are walked in
+// steps of about 8 device pixels, closer than any two changes, and each change found exactly.
+int WidthForNarrow(TProbe& probe, double target, int step) {
+    const int least = LeastDrawingWidth(probe);
+    if (least == 0) return 0;
+    std::vector<std::pair<int, int>> firsts;  // (width, narrow) where a narrow width begins
+    int width = least, narrow = probe.At(least).Narrow;
+    firsts.push_back({width, narrow});
+    bool dropped = false;
+    while (width < MaxControlPixels && !(dropped && narrow > target + 3)) {
+        const int next = std::min(width + step, MaxControlPixels);
+        const int value = probe.At(next).Narrow;
+        if (value != narrow) {
+            const int at = FirstChange(probe, width, next, narrow);
+            const int there = probe.At(at).Narrow;
+            dropped = dropped || there < narrow;
+            firsts.push_back({at, there});
+        }
+        width = next;
+        narrow = value;
+    }
+    const auto best = std::min_element(firsts.begin(), firsts.end(), [&](auto a, auto b) {
+        const double da = std::abs(a.second - target), db = std::abs(b.second - target);
+        return da < db || (da == db && a.second > b.second);
+    });
+    return best->first;
+}
+
+// The control's pixels for device pixels at dpi: its own when the area is not converted.
+int ControlPixels(const TPrintBarcode& bc, int devicePixels, int dpi) {
+    if (!bc.GetAutoSizing() || !Traits(bc.GetBarCodeType()).AreaConverts) return devicePixels;
+    const int screen = Screen.GetPixelsPerInch();
+    return static_cast<int>(std::ceil(static_cast<double>(devicePixels) * screen / dpi - 1e-9));
+}
+
+// Widths found for a text's length, per thread: a batch's records mostly share theirs.
+using TWidthKey = std::tuple<int, std::size_t, bool, bool, int, int, long>;
+int CachedWidthForNarrow(TPrintBarcode& bc, TProbe& probe, double target, int dpi) {
+    static thread_local std::map<TWidthKey, int> widths;
+    const TWidthKey key{static_cast<int>(bc.GetBarCodeType()), bc.GetText().size(),
+                        bc.GetClearZone(), bc.GetAutoSizing(), dpi, Screen.GetPixelsPerInch(),
+                        std::lround(target * 1000)};
+    if (auto it = widths.find(key); it != widths.end()) return it->second;
+    const int step = std::max(1, ControlPixels(bc, 8, dpi) - (bc.GetAutoSizing() ? 1 : 0));
+    return widths[key] = WidthForNarrow(probe, target, step);
+}
+
+double BarHeightMm(const TTypeChoice& type, const TSymbolOptions& o, double symbolMm) {
+    if (o.BarHeightMm) return *o.BarHeightMm;
+    if (type.Type() == TBarCodeType::ITF14) return Itf14BarHeightMm;
+    return std::max(MinBarHeightMm, BarHeightShare * symbolMm);
+}
+
+void SizeWidthModulated(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolOptions& o,
+                        int dpi, TProbe& probe) {
+    const double module = o.ModuleMm.value_or(DefaultModuleMm(type));
+    if (!o.WidthGiven()) {
+        const int width = CachedWidthForNarrow(bc, probe, module / MmPerInch * dpi, dpi);
+        if (width > 0) bc.SetWidth(width);
+    }
+    if (o.HeightGiven()) return;
+    const double symbolMm = Millimetres(probe.Measure().Span, dpi);
+    bc.SetHeight(ControlPixels(bc, Pixels(BarHeightMm(type, o, symbolMm), dpi), dpi));
+}
+
+void SizeEan(TPrintBarcode& bc, const TSymbolOptions& o, int dpi) {
+    const bool ean8 = DrawsEan8(bc);
+    if (bc.GetAutoSizing()) {
+        // Magnification 1 is the nominal module, which is the default.
+        if (o.ModuleMm) bc.SetMagnification(*o.ModuleMm / EanNominalModule(ean8));
+        return;
+    }
+    // Fitted into the width: the width of its modules, bars and digits below them.
+    const int m = Pixels(o.ModuleMm.value_or(EanNominalModule(ean8)), dpi);
+    if (!o.WidthGiven()) bc.SetWidth(m * (ean8 ? Ean8Modules : Ean13Modules));
+    if (!o.HeightGiven()) {
+        const int bars = o.BarHeightMm ? Pixels(*o.BarHeightMm, dpi) : EanBarModules * m;
+        bc.SetHeight(bars + EanDigitModules * m);
+    }
+}
+
+std::string MinimumWarning(const TTypeChoice& type, int narrow, int dpi) {
+    const TBarCodeTraits& row = type.Traits();
+    const double got = Millimetres(narrow, dpi);
+    if (narrow == 0 || row.MinModuleMm == 0 || got >= row.MinModuleMm - 1e-9) return {};
+    return "the module is " + Figure(got) + " mm (" + PixelCount(narrow) + " at " +
+           std::to_string(dpi) + " dpi), below the " + Figure(row.MinModuleMm) +
+           " mm GS1 sets for " + std::string(row.Title) +
+           (row.MinModuleUse.empty() ? "" : " " + std::string(row.MinModuleUse));
+}
+
+}  // namespace
+
+double DefaultModuleMm(const TTypeChoice& type) {
+    switch (type.Traits().Family) {
+        case TTypeFamily::Code39:
+        case TTypeFamily::Interleaved2Of5:
+        case TTypeFamily::Code128:
+            // The logistic types at their standard's minimum, the others at 13 mils.
+            return type.Traits().MinModuleMm > 0 ? type.Traits().MinModuleMm : 0.33;
+        case TTypeFamily::Ean: return EanNominalModule(type.Type() == TBarCodeType::EAN8);
+        case TTypeFamily::PostNet:
+        case TTypeFamily::Fim: return 0;
+    }
+    return 0;
+}
+
+std::string DefaultModuleText(const TTypeChoice& type) {
+    const double module = DefaultModuleMm(type);
+    if (module == 0) return "fixed by the resolution";
+    if (type.Traits().Family == TTypeFamily::Ean) return "100 % (" + Figure(module) + " mm)";
+    return Figure(module) + " mm";
+}
+
+TSizing SizeToModule(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolOptions& o,
+                     int dpi) {
+    TSizing s;
+    const double module = DefaultModuleMm(type);
+    if (module == 0) return s;  // POSTNET and FIM: fixed by the resolution
+    TProbe probe(bc, dpi);
+    if (WidthModulated(type)) {
+        SizeWidthModulated(bc, type, o, dpi, probe);
+    } else if (type.Traits().Family == TTypeFamily::Ean) {
+        SizeEan(bc, o, dpi);
+    } else if (o.ModuleMm || (!o.Magnification && !o.WidthGiven() && !o.HeightGiven())) {
+        bc.SetMagnification(o.ModuleMm.value_or(module));  // millimetres per module
+    }
+    s.NarrowPixels = probe.Measure().Narrow;
+    if (s.NarrowPixels == 0) return s;
+    s.Note = "module " + PixelCount(s.NarrowPixels) + " (" +
+             Figure(Millimetres(s.NarrowPixels, dpi)) + " mm) at " + std::to_string(dpi) +
+             " dpi" + (o.ModuleMm ? ", for --module " + Figure(*o.ModuleMm) : "");
+    if (std::string w = MinimumWarning(type, s.NarrowPixels, dpi); !w.empty())
+        s.Warnings.push_back(std::move(w));
+    return s;
+}
+
+}  // namespace barcd::cli
