@@ -39,6 +39,10 @@ exported=$(nm -D --defined-only "$package")
 for entry in Initialize Finalize GetPackageInfoTable; do
   grep -qE " T $entry\$" <<<"$exported" || fail "$package does not export $entry"
 done
+# Each library exports its public API only (clang reads the installed headers).
+if command -v clang++ >/dev/null && command -v python3 >/dev/null; then
+  python3 "$here/check_exports.py" "$prefix" clang++ || fail "a library exports more than its API"
+fi
 pc=$(find "$prefix" -name barcd.pc -path '*/pkgconfig/*' | head -n 1)
 for lib in graphics platform data streaming report; do
   [ -e "$(dirname "$pc")/barcd-$lib.pc" ] || fail "not installed: barcd-$lib.pc"
