@@ -1,6 +1,7 @@
 #include "cli/PrinterOptions.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
@@ -50,6 +51,10 @@ void TPrinterOptions::Check() const {
     if (!DpiText.empty()) IntegerOption("--printer-dpi", DpiText, 1, 4800);
 }
 
+void TPrinterOptions::Refuse(const std::string& option, bool given, const std::string& why) const {
+    if (Given() && given) throw EUsage(option + " and --printer: " + why);
+}
+
 void TPrinterOptions::Apply(TPrinter& printer, const std::string& title) const {
     Check();
     printer.SetPrinterName(Printer);
@@ -62,6 +67,52 @@ void TPrinterOptions::Apply(TPrinter& printer, const std::string& title) const {
     if (!CopiesText.empty())
         printer.SetCopies(static_cast<int>(IntegerOption("--copies", CopiesText, 1, MaxCopies)));
     printer.SetTitle(title);
+}
+
+int PrinterDpi(const TPrinter& printer) {
+    if (printer.GetResolutionX() != printer.GetResolutionY())
+        throw EPrinterError("the printer " + printer.GetPrinterName() + " prints at " +
+                            TPrinterResolution{printer.GetResolutionX(), printer.GetResolutionY()}
+                                .Text() +
+                            ": choose one the same across and down with --printer-dpi");
+    return printer.GetResolutionX();
+}
+
+void PrintDrawing(const TDrawing& drawing, TPrinter& printer) {
+    const TRect area = printer.GetPrintableArea();
+    const TRect crop = drawing.Crop;
+    const int dpi = printer.GetResolutionX();
+    if (crop.Width() > area.Width() || crop.Height() > area.Height()) {
+        auto inches = [dpi](std::int64_t w, std::int64_t h) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.2f x %.2f in", static_cast<double>(w) / dpi,
+                          static_cast<double>(h) / dpi);
+            return std::string(text);
+        };
+        const TPrinterMedia* media = printer.GetMedia();
+        throw EPrinterError("the symbol is " + inches(crop.Width(), crop.Height()) +
+                            ", larger than what the printer " + printer.GetPrinterName() +
+                            " prints on " + (media ? media->Name : std::string("its paper")) +
+                            " (" + inches(area.Width(), area.Height()) + ")");
+    }
+    const int left = area.Left + static_cast<int>((area.Width() - crop.Width()) / 2);
+    const int top = area.Top + static_cast<int>((area.Height() - crop.Height()) / 2);
+    printer.BeginDoc();
+    try {
+        TCanvasDevice& page = *printer.GetCanvas().GetDevice();
+        if (drawing.FillBackground) {
+            TCanvas canvas(&page);
+            canvas.Pen.Color = drawing.Background;
+            canvas.Brush.Color = drawing.Background;
+            canvas.Rectangle(left, top, left + static_cast<int>(crop.Width()),
+                             top + static_cast<int>(crop.Height()));
+        }
+        drawing.Recording->ReplayOn(page, left - crop.Left, top - crop.Top);
+        printer.EndDoc();
+    } catch (...) {
+        printer.Abort();
+        throw;
+    }
 }
 
 std::string PrintedLine(const TPrinter& printer) {

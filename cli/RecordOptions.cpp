@@ -50,7 +50,12 @@ void TRecordRunOptions::AddBatchOptions(CLI::App& c) {
                             "With --pdf: the sheet, a preset (see barcd sheets) or "
                             "custom:COLSxROWS:WxH:MARGINS in mm, MARGINS one number or "
                             "top,right,bottom,left");
-    c.add_option("--paper", Paper, "With a custom --sheet: its paper, a4 (default) or letter");
+    c.add_option("--paper", Paper,
+                 "With a custom --sheet: its paper, a4 (default), letter or 4x6 (inches)");
+    Printer.AddTo(c);
+    Printer.PrinterOpt->description("With --sheet: print the label sheets on this printer, on "
+                                    "its media of the sheet's paper, instead of into --pdf: a "
+                                    "CUPS printer's name or an IPP address");
     c.add_flag("--resume", Resume,
                "Skip records whose file is there already, and remove the unfinished "
                "files a killed run left");
@@ -105,6 +110,7 @@ void TRecordRunOptions::Resolve() {
         throw EUsage("--type-field: give --type or --type-field, not both");
     Jobs();
     MaxFailures();
+    Printer.Check();
     Screen.SetPixelsPerInch(Symbol.ScreenDpi);
 }
 

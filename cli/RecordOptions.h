@@ -7,6 +7,7 @@
 
 #include "cli/DataOptions.h"
 #include "cli/LookOptions.h"
+#include "cli/PrinterOptions.h"
 #include "cli/SymbolOptions.h"
 
 namespace barcd::cli {
@@ -27,6 +28,7 @@ struct TRecordRunOptions {
     std::string Pdf;
     std::string Sheet;
     std::string Paper;
+    TPrinterOptions Printer;  // label sheets on a printer instead of into --pdf
 
     CLI::Option* NameOpt = nullptr;
     CLI::Option* PdfOpt = nullptr;
@@ -43,7 +45,8 @@ struct TRecordRunOptions {
 
     bool NameGiven() const { return NameOpt && NameOpt->count() > 0; }
     bool SheetsAsked() const {
-        return (PdfOpt && PdfOpt->count() > 0) || (SheetOpt && SheetOpt->count() > 0);
+        return (PdfOpt && PdfOpt->count() > 0) || (SheetOpt && SheetOpt->count() > 0) ||
+               Printer.Given();
     }
     // --jobs, or the number of cores; EUsage outside 1 to 64.
     int Jobs() const;

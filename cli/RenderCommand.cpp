@@ -9,6 +9,7 @@
 #include "cli/LookOptions.h"
 #include "cli/Output.h"
 #include "cli/Preflight.h"
+#include "cli/PrinterOptions.h"
 #include "cli/SymbolDrawing.h"
 #include "cli/SymbolOptions.h"
 #include "cli/Usage.h"
@@ -23,6 +24,7 @@ struct TRenderRun {
     TSymbolOptions Symbol;
     TDataOptions Data;
     TLookOptions Look;
+    TPrinterOptions Printer;
     std::string Output;
     std::string Format;
     bool Verbose = false;
@@ -30,14 +32,12 @@ struct TRenderRun {
     int Render() {
         Symbol.Resolve();
         Screen.SetPixelsPerInch(Symbol.ScreenDpi);  // once per run
-        auto format = Format.empty() ? FormatOfPath(Output) : FormatOfPath("." + Format);
-        if (!format && Output == "-")
-            throw EUsage("-o -: give --format png, svg or pdf to write to standard output");
-        if (!format)
-            throw EUsage("cannot tell the format of " + Output +
-                         ": the name must end in .png, .svg or .pdf, or give --format");
-        Look.Check(*format);
-        const int dpi = Symbol.DpiFor(*format != TOutputFormat::Png);
+        Printer.Check();
+        TPrinter printer;
+        std::optional<TOutputFormat> format;
+        if (Printer.Given()) UsePrinter(printer);
+        else format = FileFormat();
+        const int dpi = format ? Symbol.DpiFor(*format != TOutputFormat::Png) : PrinterDpi(printer);
         TPreparedBarcode prepared = PrepareBarcode(Symbol, Data);
         TPrintBarcode& bc = *prepared.Control;
         const std::string caption = Look.CaptionFor(prepared.Data.get());
@@ -59,8 +59,38 @@ struct TRenderRun {
 
         d.FillBackground = !Look.Transparent;
         AddCaption(d, caption, bc.GetBarColor());
+        if (!format) {
+            PrintDrawing(d, printer);
+            std::cout << PrintedLine(printer) << "\n";
+            return ExitDone;
+        }
         WriteDrawing(d, Output, *format);
         return ExitDone;
+    }
+
+    TOutputFormat FileFormat() const {
+        if (Output.empty()) throw EUsage("render: give -o OUT.png, .svg or .pdf, or --printer");
+        auto format = Format.empty() ? FormatOfPath(Output) : FormatOfPath("." + Format);
+        if (!format && Output == "-")
+            throw EUsage("-o -: give --format png, svg or pdf to write to standard output");
+        if (!format)
+            throw EUsage("cannot tell the format of " + Output +
+                         ": the name must end in .png, .svg or .pdf, or give --format");
+        Look.Check(*format);
+        return *format;
+    }
+
+    // One label at true size on the printer, at its resolution.
+    void UsePrinter(TPrinter& printer) const {
+        const std::string onPaper = "the printer prints at its own resolution, on paper";
+        Printer.Refuse("-o", !Output.empty(), "print on the printer or write a file, not both");
+        Printer.Refuse("--format", !Format.empty(), onPaper);
+        Printer.Refuse("--dpi", Symbol.DpiGiven,
+                       onPaper + " (choose one of its resolutions with --printer-dpi)");
+        Printer.Refuse("--own-canvas", Symbol.OwnCanvas,
+                       "a form's canvas is at the screen's resolution");
+        Printer.Refuse("--transparent", Look.Transparent, onPaper);
+        Printer.Apply(printer, "barcd render");
     }
 
     int Explain() {
@@ -89,16 +119,17 @@ void ExcludeData(TDataOptions& data, CLI::Option* option) {
 TCommand AddRenderCommand(CLI::App& app) {
     auto run = std::make_shared<TRenderRun>();
     CLI::App* c = app.add_subcommand(
-        "render", "Draw one symbol to a PNG, SVG or PDF file at true size for --dpi");
+        "render", "Draw one symbol to a PNG, SVG or PDF file at true size for --dpi, or print it "
+                  "at true size on a printer (--printer)");
     run->Symbol.AddTo(*c);
     run->Data.AddTo(*c, run->Symbol.TextOpt);
     ExcludeData(run->Data, run->Symbol.Gs1Opt);
     c->add_option("-o,--output", run->Output,
-                  "Output file: .png, .svg or .pdf; - for standard output")
-        ->required();
+                  "Output file: .png, .svg or .pdf; - for standard output");
     c->add_option("--format", run->Format, "png, svg or pdf, whatever the file's name")
         ->check(CLI::IsMember({"png", "svg", "pdf"}, CLI::ignore_case));
     run->Look.AddTo(*c);
+    run->Printer.AddTo(*c);
     run->Symbol.AddVerdictTo(*c, "barcd exits 1 and writes no file");
     c->add_flag("-v,--verbose", run->Verbose,
                 "Also print the text as encoded (check digits and padding included)");
@@ -107,7 +138,9 @@ TCommand AddRenderCommand(CLI::App& app) {
         "  barcd render --type EAN13 --text 400638133393 --dpi 300 -o ean.png\n"
         "  barcd render --gs1 '[01]09501101530003[17]250101' -o label.pdf\n"
         "  barcd render --db shop.db --sql 'SELECT code FROM products WHERE id = :id' \\\n"
-        "               --param id=6 --field code --type EAN13 -o product.svg");
+        "               --param id=6 --field code --type EAN13 -o product.svg\n"
+        "  barcd render --type ITF14 --text 1540014128875 --width-in 4 --height-in 1.5 \\\n"
+        "               --printer ipp://labels.local:631/ipp/print");
     return {c, [run] { return run->Render(); }};
 }
 

@@ -1,6 +1,7 @@
 // barcd report: a report file run against its data and printed to a PDF or to PNG pages, or
 // its design view painted.
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "cli/Command.h"
 #include "cli/Numbers.h"
 #include "cli/Preflight.h"
+#include "cli/PrinterOptions.h"
 #include "cli/Progress.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
@@ -109,11 +111,18 @@ struct TReportRun {
     std::string PackageFile;
     bool Quiet = false;
     bool Strict = false;
+    TPrinterOptions Printer;
+    CLI::Option* DpiOpt = nullptr;
 
     int Run() {
-        if (Output.empty() && Design.empty())
+        if (Output.empty() && Design.empty() && !Printer.Given())
             throw EUsage("report: give -o OUT.pdf (or -o 'page-%03d.png') to print the report, "
-                         "or --design OUT.png");
+                         "--printer to print it on a printer, or --design OUT.png");
+        Printer.Check();
+        Printer.Refuse("-o", !Output.empty(), "print on the printer or write a file, not both");
+        Printer.Refuse("--dpi", DpiOpt->count() > 0,
+                       "the printer's resolution is the resolution (choose one of its own with "
+                       "--printer-dpi)");
         const int dpi = static_cast<int>(IntegerOption("--dpi", DpiText, 10, 4800));
         Screen.SetPixelsPerInch(
             static_cast<int>(IntegerOption("--screen-dpi", ScreenDpiText, 5, 4800)));
@@ -136,12 +145,18 @@ struct TReportRun {
         std::unique_ptr<TComponent> root =
             ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
         auto& report = static_cast<TQuickRep&>(*root);
+        // The printer is asked what it takes before anything is drawn.
+        if (Printer.Given())
+            Printer.Apply(report.GetQRPrinter().GetPrinter(),
+                          std::filesystem::path(File).filename().string());
         // The design view first: after a run the elements show the last values printed.
         if (!Design.empty()) report.SaveDesignToPng(Design);
-        if (!Output.empty()) {
+        if (!Output.empty() || Printer.Given()) {
             TQRPrinter& printer = report.GetQRPrinter();
-            printer.SetResolution(dpi);
-            printer.SetOutputFile(Output);
+            if (!Printer.Given()) {
+                printer.SetResolution(dpi);
+                printer.SetOutputFile(Output);
+            }
             TSymbolWarnings warnings;
             warnings.Strict = Strict;
             warnings.Watch(report);
@@ -157,7 +172,8 @@ struct TReportRun {
             }
             warnings.Tell();
             if (!Quiet)
-                std::cout << Output << ": " << report.GetPageNumber()
+                std::cout << (Printer.Given() ? PrintedLine(printer.GetPrinter()) : Output) << ": "
+                          << report.GetPageNumber()
                           << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
                           << report.GetRecordNumber()
                           << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
@@ -171,14 +187,15 @@ struct TReportRun {
 TCommand AddReportCommand(CLI::App& app) {
     auto run = std::make_shared<TReportRun>();
     CLI::App* c = app.add_subcommand(
-        "report", "Run a report file against its data: print it to a PDF or PNG pages (-o), or "
-                  "paint its design view (--design)");
+        "report", "Run a report file against its data: print it to a PDF or PNG pages (-o) or on "
+                  "a printer (--printer), or paint its design view (--design)");
     c->add_option("file", run->File, "The report file (JSON)")->required();
     c->add_option("-o,--output", run->Output,
                   "OUT.pdf, or PNG pages: 'page-%03d.png' (page-001.png, ...) or OUT.png "
                   "(OUT-1.png, ...)");
-    c->add_option("--dpi", run->DpiText, "Resolution of the printer (10-4800)")
-        ->capture_default_str();
+    run->DpiOpt = c->add_option("--dpi", run->DpiText, "Resolution of the pages written (10-4800)")
+                      ->capture_default_str();
+    run->Printer.AddTo(*c);
     c->add_option("--design", run->Design, "PNG of the report as its designer shows it");
     c->add_option("--screen-dpi", run->ScreenDpiText,
                   "Resolution of the screen, for --design (5-4800)")
@@ -189,6 +206,13 @@ TCommand AddReportCommand(CLI::App& app) {
     c->add_flag("--strict", run->Strict,
                 "Make every warning an error: a symbol not drawn or drawn clipped, a field "
                 "not in its data set; exit 1 and no output");
+    c->footer(
+        "Examples:\n"
+        "  barcd report examples/labels-a4.json -o labels-a4.pdf\n"
+        "  barcd report examples/parcels-letter.json --dpi 300 -o 'parcel-%03d.png'\n"
+        "  barcd report examples/labels-a4.json --printer office --media A4\n"
+        "  barcd report examples/labels-a4.json --printer ipp://192.168.1.20:631/ipp/print \\\n"
+        "               --copies 2");
     return {c, [run] { return run->Run(); }};
 }
 

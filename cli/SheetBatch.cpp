@@ -20,10 +20,19 @@ namespace {
 constexpr int SheetDpi = 600;
 
 void RefuseFileOptions(const TRecordRunOptions& o) {
-    if (o.Pdf.empty())
-        throw EUsage("--sheet: give --pdf OUT.pdf, the file the label sheets are printed into");
+    if (o.Printer.Given()) {
+        o.Printer.Refuse("--pdf", !o.Pdf.empty(), "print on the printer or into a file, not both");
+        o.Printer.Refuse("--dpi", o.Symbol.DpiGiven,
+                         "the printer's resolution is the resolution (choose one of its own "
+                         "with --printer-dpi)");
+        if (o.Sheet.empty())
+            throw EUsage("--printer: name the label sheet with --sheet (see barcd sheets)");
+    } else if (o.Pdf.empty()) {
+        throw EUsage("--sheet: give --pdf OUT.pdf, the file the label sheets are printed into, "
+                     "or --printer");
+    }
     if (o.Sheet.empty()) throw EUsage("--pdf: name the label sheet with --sheet (see barcd sheets)");
-    if (FormatOfPath(o.Pdf) != TOutputFormat::Pdf)
+    if (!o.Pdf.empty() && FormatOfPath(o.Pdf) != TOutputFormat::Pdf)
         throw EUsage("--pdf: \"" + o.Pdf + "\" must end in .pdf");
     const std::string oneFile = "label sheets are one file (--pdf); without --pdf and "
                                 "--sheet, batch writes a file per record";
@@ -40,7 +49,7 @@ TSheetLayout SheetOf(const TRecordRunOptions& o) {
     std::optional<TSheetPaper> paper;
     if (!o.Paper.empty()) {
         paper = ParsePaper(o.Paper);
-        if (!paper) throw EUsage("--paper: \"" + o.Paper + "\" is not a paper; a4 or letter");
+        if (!paper) throw EUsage("--paper: \"" + o.Paper + "\" is not a paper; a4, letter or 4x6");
     }
     return ParseSheet(o.Sheet, paper);
 }
@@ -107,6 +116,11 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
     job.BarColor = *ParseHexColor(o.Symbol.BarColor);
     job.Color = *ParseHexColor(o.Symbol.Color);
     job.ClearZone = o.Symbol.ClearZone;
+    if (o.Printer.Given())
+        job.UsePrinter = [&o, sheet](TPrinter& printer) {
+            o.Printer.Apply(printer, "barcd batch " + sheet.Name);
+            UseSheetMedia(printer, o.Printer, sheet.Name, sheet.PaperWidth(), sheet.PaperLength());
+        };
     job.TypeOf = [&plan](long k, std::string* why) -> TTypeChoice {
         if (k < 1 || k > plan.Size()) {
             *why = plan.DataName() + ": there was no record " + std::to_string(k) +
@@ -162,7 +176,7 @@ int RunSheetBatch(TRecordRunOptions& o) {
     }
     const std::string name = sheet.Name == "custom" ? sheet.CustomSpec() : sheet.Name;
     const long failed = reporter.Count(TOutcome::Failed);
-    reporter.Finish(o.Pdf + ": " + std::to_string(printed.Pages) +
+    reporter.Finish((o.Printer.Given() ? printed.Job : o.Pdf) + ": " + std::to_string(printed.Pages) +
                     (printed.Pages == 1 ? " page of " : " pages of ") + name + ", " +
                     Records(plan.Size()) + ": " +
                     std::to_string(reporter.Count(TOutcome::Written)) + " printed, " +

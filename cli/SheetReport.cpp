@@ -5,6 +5,7 @@
 
 #include "Barqr4/QRBarcode.h"
 #include "cli/DataOptions.h"
+#include "cli/PrinterOptions.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/report/Labels.h"
 #include "platform/report/QuickRep.h"
@@ -250,7 +251,13 @@ void AddLastBand(TQuickRep& report, const std::function<void()>& beforeWrite) {
 void SetPage(TQuickRep& report, const TSheetLayout& s) {
     report.SetUnits(TQRUnit::MM);
     TQRPage& page = *report.GetPage();
-    page.SetPaperSize(s.Paper == TSheetPaper::A4 ? TQRPaperSize::A4 : TQRPaperSize::Letter);
+    if (s.Paper == TSheetPaper::Label4x6) {
+        page.SetPaperSize(TQRPaperSize::Custom);
+        page.SetWidth(s.PaperWidth());
+        page.SetLength(s.PaperLength());
+    } else {
+        page.SetPaperSize(s.Paper == TSheetPaper::A4 ? TQRPaperSize::A4 : TQRPaperSize::Letter);
+    }
     page.SetOrientation(TPrinterOrientation::poPortrait);
     page.SetLeftMargin(s.LeftMargin);
     page.SetTopMargin(s.TopMargin);
@@ -319,10 +326,15 @@ TSheetOutcome PrintSheet(const TSheetJob& job, TDataSet& data) {
     AddLastBand(report, job.BeforeWrite);
 
     TQRPrinter& printer = report.GetQRPrinter();
-    printer.SetResolution(job.Dpi);
-    printer.SetOutputFile(job.Output);
+    if (job.UsePrinter) {
+        job.UsePrinter(printer.GetPrinter());
+    } else {
+        printer.SetResolution(job.Dpi);
+        printer.SetOutputFile(job.Output);
+    }
     report.Print();
-    return {report.GetPageNumber(), report.GetRecordNumber()};
+    return {report.GetPageNumber(), report.GetRecordNumber(),
+            job.UsePrinter ? PrintedLine(printer.GetPrinter()) : ""};
 }
 
 }  // namespace barcd::cli

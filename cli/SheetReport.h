@@ -9,6 +9,7 @@
 #include "cli/TypeNames.h"
 #include "platform/data/DataSet.h"
 #include "platform/graphics/Types.h"
+#include "platform/printer/Printer.h"
 #include "symbology/DrawContext.h"
 
 namespace barcd::cli {
@@ -29,6 +30,8 @@ struct TSheetJob {
     TSheetLayout Sheet;
     std::string Output;  // the PDF file
     int Dpi = 600;
+    // Sets up the printer for a print queue instead of the file and its resolution.
+    std::function<void(TPrinter&)> UsePrinter;
     std::string Field;         // the symbol's text
     std::string CaptionField;  // the line under it, or none
     std::string Caption;       // a fixed line under it (Latin-1), when there is no field
@@ -49,6 +52,7 @@ struct TSheetJob {
 struct TSheetOutcome {
     int Pages = 0;
     long Records = 0;
+    std::string Job;  // on a print queue: the printer and how its job ended
 };
 
 // Prints every record of the data set on a label on the job's sheets, across and then

@@ -11,8 +11,22 @@ namespace barcd::cli {
 
 namespace {
 
-constexpr double A4Width = 210, A4Length = 297;
-constexpr double LetterWidth = 8.5 * 25.4, LetterLength = 11 * 25.4;
+struct TPaperSize {
+    TSheetPaper Paper;
+    const char* Name;
+    const char* Key;  // as --paper takes it
+    double Width, Length;
+};
+constexpr TPaperSize Papers[] = {
+    {TSheetPaper::A4, "A4", "a4", 210, 297},
+    {TSheetPaper::Letter, "Letter", "letter", 8.5 * 25.4, 11 * 25.4},
+    {TSheetPaper::Label4x6, "4x6in", "4x6", 4 * 25.4, 6 * 25.4},
+};
+const TPaperSize& SizeOf(TSheetPaper paper) {
+    for (const TPaperSize& p : Papers)
+        if (p.Paper == paper) return p;
+    return Papers[0];
+}
 constexpr int MaxRows = 1000;
 constexpr double MaxLength = 10000;  // mm; anything larger is no label
 // Sums of lengths may miss the paper's edge by a rounding error; a sheet that fits to
@@ -116,11 +130,9 @@ TSheetLayout ParseCustom(const std::string& text, TSheetPaper paper) {
 
 }  // namespace
 
-double TSheetLayout::PaperWidth() const { return Paper == TSheetPaper::A4 ? A4Width : LetterWidth; }
+double TSheetLayout::PaperWidth() const { return SizeOf(Paper).Width; }
 
-double TSheetLayout::PaperLength() const {
-    return Paper == TSheetPaper::A4 ? A4Length : LetterLength;
-}
+double TSheetLayout::PaperLength() const { return SizeOf(Paper).Length; }
 
 std::string TSheetLayout::CustomSpec() const {
     return "custom:" + std::to_string(Columns) + "x" + std::to_string(Rows) + ":" +
@@ -128,12 +140,12 @@ std::string TSheetLayout::CustomSpec() const {
            Mm(RightMargin) + "," + Mm(BottomMargin) + "," + Mm(LeftMargin);
 }
 
-std::string PaperName(TSheetPaper paper) { return paper == TSheetPaper::A4 ? "A4" : "Letter"; }
+std::string PaperName(TSheetPaper paper) { return SizeOf(paper).Name; }
 
 std::optional<TSheetPaper> ParsePaper(std::string_view text) {
     const std::string name = Lower(text);
-    if (name == "a4") return TSheetPaper::A4;
-    if (name == "letter") return TSheetPaper::Letter;
+    for (const TPaperSize& p : Papers)
+        if (name == p.Key) return p.Paper;
     return std::nullopt;
 }
 
@@ -144,6 +156,7 @@ const std::vector<TSheetLayout>& SheetPresets() {
     //   a4-2x7:      99.1 x 38.1 mm, 15.15 mm top and bottom, 4.65 mm sides: 2.5 mm gap.
     //   letter-3x10: 2 5/8 x 1 in, 1/2 in top and bottom, 3/16 in sides: 1/8 in gaps.
     //   letter-2x5:  4 x 2 in, 1/2 in top and bottom, 5/32 in sides: 3/16 in gap.
+    //   parcel-4x6:  one 4 x 6 in label a page, as a parcel label printer takes them.
     static const std::vector<TSheetLayout> presets = {
         Spread("a4-3x8", TSheetPaper::A4, 3, 8, 70, 37, 0.5, 0, 0.5, 0),
         Spread("a4-2x7", TSheetPaper::A4, 2, 7, 99.1, 38.1, 15.15, 4.65, 15.15, 4.65),
@@ -151,6 +164,7 @@ const std::vector<TSheetLayout>& SheetPresets() {
                0.1875 * in, 0.5 * in, 0.1875 * in),
         Spread("letter-2x5", TSheetPaper::Letter, 2, 5, 4 * in, 2 * in, 0.5 * in, 0.15625 * in,
                0.5 * in, 0.15625 * in),
+        Spread("parcel-4x6", TSheetPaper::Label4x6, 1, 1, 4 * in, 6 * in, 0, 0, 0, 0),
     };
     return presets;
 }

@@ -7,7 +7,8 @@
 
 namespace barcd::cli {
 
-enum class TSheetPaper { A4, Letter };
+// Label4x6 is the 4 x 6 inch label of parcel label printers, a page each.
+enum class TSheetPaper { A4, Letter, Label4x6 };
 
 // One sheet of labels. Lengths in millimetres; the margins run from the paper's edges to
 // the labels, the gaps lie between neighbouring labels.
@@ -35,8 +36,8 @@ struct TSheetLayout {
     std::string CustomSpec() const;
 };
 
-std::string PaperName(TSheetPaper paper);  // "A4", "Letter"
-// "a4" or "letter", any case.
+std::string PaperName(TSheetPaper paper);  // "A4", "Letter", "4x6in"
+// "a4", "letter" or "4x6", any case.
 std::optional<TSheetPaper> ParsePaper(std::string_view text);
 
 // The presets, each placed as the real sheet has its labels.

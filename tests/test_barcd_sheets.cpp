@@ -52,6 +52,8 @@ const TPresetCase Presets[] = {
     // 4 x 2 in, 5/32 in from the side, 1/2 in from the top, 4 3/16 in apart.
     {"letter-2x5", cli::TSheetPaper::Letter,
      {LetterW, LetterL, 2, 5, 101.6, 50.8, 3.96875, 12.7, 106.3625, 50.8}},
+    // One 4 x 6 in label a page, edge to edge.
+    {"parcel-4x6", cli::TSheetPaper::Label4x6, {101.6, 152.4, 1, 1, 101.6, 152.4, 0, 0, 0, 0}},
 };
 
 void ExpectSheetAt(const cli::TSheetLayout& s, const TGeometry& g, const std::string& what) {
@@ -117,7 +119,7 @@ TEST(SheetLayoutTest, SheetsThatCannotBeAreUsageErrorsSayingWhy) {
     };
     const TCase cases[] = {
         {"a5", std::nullopt,
-         "--sheet: \"a5\" is not a sheet; one of a4-3x8, a4-2x7, letter-3x10, letter-2x5, or "
+         "--sheet: \"a5\" is not a sheet; one of a4-3x8, a4-2x7, letter-3x10, letter-2x5, parcel-4x6, or "
          "custom:COLSxROWS:WxH:MARGINS (see barcd sheets)"},
         {"letter-2x5", cli::TSheetPaper::A4,
          "--paper: the sheet letter-2x5 is on Letter paper; --paper is for custom sheets"},
@@ -176,7 +178,9 @@ TEST(BarcdSheetsTest, SheetsListsEveryPresetWithItsFigures) {
               "letter-3x10  Letter  3 x 10  labels 66.675 x 25.4 mm    margins 12.7, 4.7625, "
               "12.7, 4.7625 mm; gaps 3.175 across, 0 down\n"
               "letter-2x5   Letter  2 x 5   labels 101.6 x 50.8 mm     margins 12.7, 3.96875, "
-              "12.7, 3.96875 mm; gaps 4.7625 across, 0 down\n");
+              "12.7, 3.96875 mm; gaps 4.7625 across, 0 down\n"
+              "parcel-4x6   4x6in   1 x 1   labels 101.6 x 152.4 mm    margins 0, 0, 0, 0 mm; "
+              "gaps 0 across, 0 down\n");
 }
 
 // ---- sheets printed and read back
@@ -562,7 +566,7 @@ TEST_F(BarcdSheetRunTest, OptionsThatCannotWorkWithSheetsAreUsageErrors) {
     const std::pair<std::string, std::string> cases[] = {
         {"--pdf " + pdf, "barcd: --pdf: name the label sheet with --sheet (see barcd sheets)\n"},
         {"--sheet a4-3x8",
-         "barcd: --sheet: give --pdf OUT.pdf, the file the label sheets are printed into\n"},
+         "barcd: --sheet: give --pdf OUT.pdf, the file the label sheets are printed into, or --printer\n"},
         {"--pdf " + Dir + "/sheet.png --sheet a4-3x8",
          "barcd: --pdf: \"" + Dir + "/sheet.png\" must end in .pdf\n"},
         {"--pdf " + pdf + " --sheet a4-3x8 --out-dir " + Dir + "/out",
@@ -581,7 +585,7 @@ TEST_F(BarcdSheetRunTest, OptionsThatCannotWorkWithSheetsAreUsageErrors) {
         {"--pdf " + pdf + " --sheet a4-3x8 --paper letter",
          "barcd: --paper: the sheet a4-3x8 is on A4 paper; --paper is for custom sheets\n"},
         {"--pdf " + pdf + " --sheet custom:2x2:90x100:10 --paper a5",
-         "barcd: --paper: \"a5\" is not a paper; a4 or letter\n"},
+         "barcd: --paper: \"a5\" is not a paper; a4, letter or 4x6\n"},
         {"--out-dir " + Dir + "/out --paper letter",
          "barcd: --paper: give it with a custom --sheet\n"},
         {"--pdf " + pdf + " --sheet custom:3x8:71x37:0",
