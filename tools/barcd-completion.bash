@@ -49,6 +49,9 @@ _barcd() {
         --out-dir)
             mapfile -t COMPREPLY < <(compgen -d -- "$cur")
             return ;;
+        --printer)
+            mapfile -t COMPREPLY < <(compgen -W "$("$prog" printers --names 2>/dev/null)" -- "$cur")
+            return ;;
         --db | --csv | -o | --output | --save)
             mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             return ;;
