@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/data/SQLiteDataSets.h"
+#include "tests/support/DataFixtures.h"
 #include "tests/support/TestPrinters.h"
 
 using namespace barcd;
@@ -32,17 +32,6 @@ std::string ExampleReport(const std::string& dir) {
     MakeSampleDatabase(dir + "/out");
     fs::copy_file(ExampleFile("labels-a4.json"), dir + "/examples/labels-a4.json");
     return dir + "/examples/labels-a4.json";
-}
-
-// One column of a query, in order.
-std::vector<std::string> Column(const std::string& db, const std::string& sql) {
-    TSQLiteQuery q(nullptr);
-    q.SetDatabaseName(db);
-    q.SetSQL(sql);
-    q.Open();
-    std::vector<std::string> values;
-    for (; !q.GetEof(); q.Next()) values.push_back(q.GetFields()[0]->GetAsString());
-    return values;
 }
 
 // The mod-10 check digit of a GS1 number.
@@ -152,7 +141,7 @@ TEST(BarcdPrinting, TheA4LabelsReportPrintsOnThePdfPrinterAndEverySymbolReads) {
     EXPECT_NE(info.Out.find("Pages:           9\n"), std::string::npos) << info.Out;
     EXPECT_NE(info.Out.find("(A4)"), std::string::npos) << info.Out;
 
-    const auto codes = Column(dir + "/out/sample.db",
+    const auto codes = QueryColumn(dir + "/out/sample.db",
                               "SELECT code FROM products WHERE barcode_type = 'EAN13' ORDER BY id");
     ASSERT_EQ(codes.size(), 212u);
     std::vector<std::vector<std::string>> expected(9);
@@ -197,7 +186,7 @@ TEST(BarcdPrinting, AParcelSheetPrintsOnTheRasterLabelPrinterAt203DpiOn4x6Inches
         images.push_back(dir + "/label-" + std::to_string(p + 1) + ".pgm");
         WritePgm(pages[p].Image, images.back());
     }
-    const auto cartons = Column(db, sql);
+    const auto cartons = QueryColumn(db, sql);
     const TBatchDecode zxing = DecodeAllWithZxing(images, "-noscale -format ITF");
     const TBatchDecode zbar = DecodeAllWithZbar(images, "-Sdisable -Si25.enable");
     ASSERT_EQ(zxing.Error, "");

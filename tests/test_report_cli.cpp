@@ -36,17 +36,6 @@ struct TExampleRoot {
     std::string Root;
 };
 
-// One column of a query over the sample database, in order.
-std::vector<std::string> Column(const std::string& db, const std::string& sql) {
-    TSQLiteQuery q(nullptr);
-    q.SetDatabaseName(db);
-    q.SetSQL(sql);
-    q.Open();
-    std::vector<std::string> values;
-    for (; !q.GetEof(); q.Next()) values.push_back(q.GetFields()[0]->GetAsString());
-    return values;
-}
-
 // The mod-10 check digit of a GS1 number (EAN-13 over 12 digits, ITF-14 over 13).
 char Gs1Check(const std::string& digits) {
     int sum = 0;
@@ -90,7 +79,7 @@ TEST(BarcdReportTest, TheA4LabelsPrintOneReadableLabelPerProduct) {
     EXPECT_EQ(r.Err, "");
 
     // One label per EAN-13 and UPC-A product, 24 to a page.
-    const auto codes = Column(root.Root + "/out/sample.db",
+    const auto codes = QueryColumn(root.Root + "/out/sample.db",
                               "SELECT code FROM products WHERE barcode_type = 'EAN13' ORDER BY id");
     ASSERT_EQ(codes.size(), 212u);
     const int pages = (static_cast<int>(codes.size()) + 23) / 24;
@@ -169,8 +158,8 @@ TEST(BarcdReportTest, TheParcelsPrintOnLetterWithItf14AndCode128PerParcel) {
     EXPECT_NE(info.Out.find("612 x 792 pts (letter)"), std::string::npos) << info.Out;
 
     const std::string db = root.Root + "/out/sample.db";
-    const auto cartons = Column(db, "SELECT itf14 FROM parcels ORDER BY id");
-    const auto tracking = Column(db, "SELECT tracking FROM parcels ORDER BY id");
+    const auto cartons = QueryColumn(db, "SELECT itf14 FROM parcels ORDER BY id");
+    const auto tracking = QueryColumn(db, "SELECT tracking FROM parcels ORDER BY id");
     std::vector<std::string> carton14, track;
     for (const auto& c : cartons) {
         std::string number = Padded(c, 12);
@@ -332,7 +321,7 @@ TEST(BarcdReportTest, SymbolsThatCannotBeDrawnAreToldAfterTheRun) {
                       "children": [{"class": "TQRBarcode", "name": "Code",
                         "properties": {"Size": {"Width": 40, "Height": 20}, "BarCodeType": "EAN8",
                                        "DataSet": "Q", "DataField": "code"}}]}]}})");
-    const auto count = Column(db, "SELECT code FROM products WHERE length(code) = 10");
+    const auto count = QueryColumn(db, "SELECT code FROM products WHERE length(code) = 10");
     ASSERT_GT(count.size(), 10u);
     const auto r = RunBarcd("report " + ShellQuote(file) + " -o " + ShellQuote(dir + "/e.pdf"));
     EXPECT_EQ(r.ExitCode, 0) << r.Err;

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "platform/data/SQLiteDataSets.h"
 #include "platform/data/SQLiteScript.h"
 #include "tests/support/TestSupport.h"
 
@@ -23,6 +25,17 @@ inline std::string WriteFile(const std::string& dir, const std::string& name,
     const std::string path = (std::filesystem::path(dir) / name).string();
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
+}
+
+// The first column of a query over a database file, in order.
+inline std::vector<std::string> QueryColumn(const std::string& db, const std::string& sql) {
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(db);
+    q.SetSQL(sql);
+    q.Open();
+    std::vector<std::string> values;
+    for (; !q.GetEof(); q.Next()) values.push_back(q.GetFields()[0]->GetAsString());
+    return values;
 }
 
 // The project's examples/ folder.

@@ -64,28 +64,21 @@ const std::string& ServicesProblem() {
 }
 
 // A raster label printer: 203 dpi, 4 x 6 inch media without margins; its raster types follow.
+constexpr const char* LabelMedia = R"({
+  MEMBER collection media-size { MEMBER integer x-dimension 10160 MEMBER integer y-dimension 15240 }
+  MEMBER keyword media-size-name na_index-4x6_4x6in
+  MEMBER integer media-bottom-margin 0
+  MEMBER integer media-left-margin 0
+  MEMBER integer media-right-margin 0
+  MEMBER integer media-top-margin 0
+}
+)";
 constexpr const char* LabelAttributes = R"(ATTR resolution printer-resolution-supported 203dpi
 ATTR resolution printer-resolution-default 203dpi
 ATTR resolution pwg-raster-document-resolution-supported 203dpi
 ATTR keyword media-supported na_index-4x6_4x6in
 ATTR keyword media-default na_index-4x6_4x6in
 ATTR keyword media-ready na_index-4x6_4x6in
-ATTR collection media-col-default {
-  MEMBER collection media-size { MEMBER integer x-dimension 10160 MEMBER integer y-dimension 15240 }
-  MEMBER keyword media-size-name na_index-4x6_4x6in
-  MEMBER integer media-bottom-margin 0
-  MEMBER integer media-left-margin 0
-  MEMBER integer media-right-margin 0
-  MEMBER integer media-top-margin 0
-}
-ATTR collection media-col-database {
-  MEMBER collection media-size { MEMBER integer x-dimension 10160 MEMBER integer y-dimension 15240 }
-  MEMBER keyword media-size-name na_index-4x6_4x6in
-  MEMBER integer media-bottom-margin 0
-  MEMBER integer media-left-margin 0
-  MEMBER integer media-right-margin 0
-  MEMBER integer media-top-margin 0
-}
 ATTR keyword print-color-mode-supported monochrome
 ATTR keyword print-color-mode-default monochrome
 )";
@@ -154,7 +147,8 @@ bool TTestPrinter::Start(std::string* why) {
                                      "-c", Command.empty() ? "/bin/true" : Command};
     if (Kind == TTestPrinterKind::Label) {
         const std::string conf = Dir + "/label.conf";
-        std::ofstream(conf) << LabelAttributes
+        std::ofstream(conf) << LabelAttributes << "ATTR collection media-col-default "
+                            << LabelMedia << "ATTR collection media-col-database " << LabelMedia
                             << "ATTR keyword pwg-raster-document-type-supported " << RasterTypes
                             << "\n";
         args.insert(args.end(), {"-a", conf});
