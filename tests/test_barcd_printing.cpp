@@ -211,7 +211,7 @@ TEST(BarcdPrinting, AParcelSheetPrintsOnTheRasterLabelPrinterAt203DpiOn4x6Inches
 TEST(BarcdPrinting, RenderPrintsOneLabelAtTrueSizeAsTheFileAtThePrintersResolution) {
     const std::string dir = TempDir("printing_render");
     TTestPrinter label(TTestPrinterKind::Label);
-    const std::string symbol = "--type ITF14 --text 1540014128876 --width-in 3.5 --height-in 1.2";
+    const std::string symbol = "--type ITF14 --text 1540014128875 --width-in 3.5 --height-in 1.2";
     const TCommandResult r = RunBarcd("render " + symbol + " --printer " + ShellQuote(label.Uri()));
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     EXPECT_EQ(r.Out, label.Uri() + ": job 1 completed\n");
@@ -239,7 +239,7 @@ TEST(BarcdPrinting, RenderPrintsOneLabelAtTrueSizeAsTheFileAtThePrintersResoluti
     const std::string image = dir + "/page.pgm";
     WritePgm(page, image);
     ASSERT_TRUE(DecodeWithZbar(image).has_value());
-    EXPECT_EQ(DecodeWithZbar(image)->Text, "01540014128876");
+    EXPECT_EQ(DecodeWithZbar(image)->Text, "01540014128875");
 }
 
 TEST(BarcdPrinting, WhatAPrinterLacksIsOneLineAndExit1WithNoJob) {
