@@ -36,17 +36,16 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-// The script that starts and stops the system services, and this process's note of what it
-// started.
+// The script that starts and stops the system services, and this process's holder of them.
 std::string ServicesScript() {
     return (fs::path(BARCD_SOURCE_DIR) / "tests" / "support" / "print-services.sh").string();
 }
-std::string ServicesState() {
+std::string ServicesHolder() {
     return std::string(BARCD_TEST_TMP) + "/print-services-" + std::to_string(::getpid());
 }
 
 void StopServices() {
-    std::system((ShellQuote(ServicesScript()) + " stop " + ShellQuote(ServicesState())).c_str());
+    std::system((ShellQuote(ServicesScript()) + " stop " + ShellQuote(ServicesHolder())).c_str());
 }
 
 // Once per process: D-Bus and avahi-daemon running, or the reason they are not.
@@ -56,7 +55,7 @@ const std::string& ServicesProblem() {
     std::call_once(once, [] {
         fs::create_directories(BARCD_TEST_TMP);
         const TCommandResult r = RunCommand(ShellQuote(ServicesScript()) + " start " +
-                                            ShellQuote(ServicesState()));
+                                            ShellQuote(ServicesHolder()));
         if (r.ExitCode != 0) problem = r.Err.empty() ? "print-services.sh failed" : r.Err;
         std::atexit(StopServices);
     });
