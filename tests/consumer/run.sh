@@ -102,8 +102,27 @@ host_flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd
   fail "pkg-config knows no barcd-platform in $prefix"
 case " $host_flags " in *barcd-package*) fail "barcd-platform links the package: $host_flags" ;; esac
 # shellcheck disable=SC2086
-"$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/load_package.cpp" -o "$work/load_package_pc" \
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/../../examples/cpp/load-package/load_package.cpp" -o "$work/load_package_pc" \
   $host_flags "$rpath" ${LDFLAGS:-} || fail "compiling load_package with pkg-config's flags failed: $host_flags"
 check_png "$work/load_package_pc" "$work/pkg-config-loaded.png" "$package"
+# The examples a developer copies, each a project of its own, built with the README's
+# find_package line against the installed tree; what they draw is read back.
+examples=$here/../../examples/cpp
+for example in label-report load-package; do
+  "$cmake" -S "$examples/$example" -B "$work/ex-$example" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$work/ex-$example.log" 2>&1 &&
+    "$cmake" --build "$work/ex-$example" >>"$work/ex-$example.log" 2>&1 ||
+    { cat "$work/ex-$example.log" >&2; fail "the example $example does not build"; }
+done
+check_png "$work/ex-load-package/load_package" "$work/ex-loaded.png"
+"$work/ex-label-report/label_report" "$work/labels.pdf" >"$work/labels.log" 2>&1 ||
+  { cat "$work/labels.log" >&2; fail "label_report failed"; }
+if command -v pdftoppm >/dev/null && command -v zbarimg >/dev/null; then
+  pdftoppm -r 200 -png "$work/labels.pdf" "$work/labels"
+  got=$(zbarimg --quiet --raw "$work"/labels*.png | sort | tr '\n' ' ')
+  [ "$got" = "4006381333931 4012345678901 5012345678900 5901234123457 8003108918194 " ] ||
+    fail "the labels read as '$got'"
+fi
+
 echo "consumer: find_package(barcd) and pkg-config both build programs that draw EAN-13," \
      "linked with the package or loading it"
