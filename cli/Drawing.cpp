@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/controls/Screen.h"
+#include "platform/core/Latin1.h"
 #include "platform/core/Rounding.h"
 #include "platform/core/Unicode.h"
 #include "platform/graphics/Fonts.h"
@@ -83,15 +84,16 @@ std::string CaptionGlyphWarning(const std::string& caption) {
            " is in none of the fonts barcd draws with: it is drawn as an empty box";
 }
 
-void AddCaption(TDrawing& d, const std::string& caption, TColor color) {
-    if (caption.empty() || d.Crop.IsEmpty()) return;
+namespace {
+
+// A line of text centred under what is drawn, gap pixels below it; the output's area grows
+// to hold it, whole.
+void PutLine(TDrawing& d, const std::string& utf8, const TFont& font, int gap) {
     const int ppi = d.PixelsPerInch;
-    const TFont font = CaptionFont(ppi, color);
     TCanvas measure(d.Recording.get());
     measure.Font = font;
-    const TSize extent = measure.TextExtentUtf8(caption);
+    const TSize extent = measure.TextExtentUtf8(utf8);
     const TRect symbol = d.Crop;
-    const int gap = std::max(1, RoundToInt(ppi * 0.03));
     std::int64_t x = symbol.Left + (std::int64_t{symbol.Width()} - extent.Width) / 2;
     // A caption wider than the symbol would start left of the recording: move the symbol.
     if (x < 0) {
@@ -105,9 +107,40 @@ void AddCaption(TDrawing& d, const std::string& caption, TColor color) {
     canvas.Font = font;
     canvas.Brush.Color = d.Background;
     canvas.Brush.Style = d.FillBackground ? TBrushStyle::bsSolid : TBrushStyle::bsClear;
-    canvas.TextOutUtf8(static_cast<int>(x), ClampedAdd(symbol.Bottom, gap), caption);
+    canvas.TextOutUtf8(static_cast<int>(x), ClampedAdd(symbol.Bottom, gap), utf8);
     d.HostOps.push_back(d.Recording->Ops().back());
     d.Crop = d.Recording->DrawnBounds();
+}
+
+}  // namespace
+
+void AddCaption(TDrawing& d, const std::string& caption, TColor color) {
+    if (caption.empty() || d.Crop.IsEmpty()) return;
+    const int ppi = d.PixelsPerInch;
+    PutLine(d, caption, CaptionFont(ppi, color), std::max(1, RoundToInt(ppi * 0.03)));
+}
+
+void AddHumanReadable(TDrawing& d, const std::string& latin1, TColor color, int module) {
+    if (latin1.empty() || d.Crop.IsEmpty()) return;
+    std::string text = latin1;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    const std::string utf8 = Latin1ToUtf8(text);
+    const int ppi = d.PixelsPerInch;
+    module = std::max(module, 1);
+    TFont font;
+    font.Name = "Liberation Mono";
+    font.Color = color;
+    // Ten modules high, at least 2.5 mm; no wider than the symbol, down to 6 points.
+    font.Height = std::max(10 * module, RoundToInt(ppi * 2.5 / 25.4));
+    const int least = std::max(1, RoundToInt(ppi * 6.0 / 72 * 1.15));
+    TCanvas measure(d.Recording.get());
+    measure.Font = font;
+    const int width = measure.TextExtentUtf8(utf8).Width;
+    if (width > d.Crop.Width() && width > 0)
+        font.Height = std::max(least, static_cast<int>(std::int64_t{font.Height} *
+                                                       d.Crop.Width() / width));
+    PutLine(d, utf8, font, module);
 }
 
 }  // namespace barcd::cli

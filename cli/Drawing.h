@@ -13,7 +13,7 @@ namespace barcd::cli {
 struct TDrawing {
     std::unique_ptr<TRecordingDevice> Recording;  // everything to put into the output
     std::vector<TRecordedOp> ControlOps;          // what the control itself drew
-    std::vector<TRecordedOp> HostOps;             // what the host added: the caption
+    std::vector<TRecordedOp> HostOps;             // what the host added: text, caption
     TRect Crop;                                   // the output's area on the recording
     int PixelsPerInch = 96;                       // the output's resolution
     int AreaWidth = 0;                            // the drawing area's width, device pixels
@@ -33,6 +33,11 @@ TDrawing PaintOnOwnCanvas(TPrintBarcode& bc);
 // A human-readable line (UTF-8) centred under what is drawn, in the given colours: the
 // host's text, not the component's. The output's area grows to hold it.
 void AddCaption(TDrawing& drawing, const std::string& caption, TColor color);
+// The symbol's text as people read it (Latin-1; control characters shown as spaces) under
+// its bars, in the bar colour, centred, its size suiting the module (device pixels): the
+// host's text, for the types whose symbol carries none. Never cut: it is made smaller to
+// keep to the symbol's width, and past a size that stays legible the output grows.
+void AddHumanReadable(TDrawing& drawing, const std::string& latin1, TColor color, int module);
 // A warning when the caption holds a character its font has no glyph for; empty otherwise.
 std::string CaptionGlyphWarning(const std::string& caption);
 

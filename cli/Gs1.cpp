@@ -228,6 +228,34 @@ std::string Gs1ElementString(std::string_view text) {
     return out;
 }
 
+std::string Gs1HumanReadable(std::string_view s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const TAi* entry = nullptr;
+        std::size_t length = 2;
+        for (; length <= 4 && !entry && i + length <= s.size(); ++length) {
+            const std::string_view ai = s.substr(i, length);
+            for (char c : ai)
+                if (!IsDigit(c)) return {};
+            entry = Find(ai);
+        }
+        if (!entry) return {};
+        --length;
+        const std::size_t from = i + length;
+        // Data of a variable length runs to the end: it must come last in this symbology.
+        const std::size_t size = entry->Min == entry->Max ? static_cast<std::size_t>(entry->Max)
+                                                          : s.size() - from;
+        if (from + size > s.size() || size == 0) return {};
+        out += '(';
+        out += s.substr(i, length);
+        out += ')';
+        out += s.substr(from, size);
+        i = from + size;
+    }
+    return out;
+}
+
 int Gs1BracketPosition(std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char open = text[i];

@@ -21,6 +21,10 @@ public:
 // which identifier is wrong and why.
 std::string Gs1ElementString(std::string_view bracketed);
 
+// An EAN-128 text as GS1 writes it for people, each identifier in parentheses:
+// "(01)09501101530003(17)250101". Empty when the text is not identifiers and their data.
+std::string Gs1HumanReadable(std::string_view elementString);
+
 // Whether a text holds an identifier in brackets, such as "(01)"; where it starts (1-based),
 // else 0.
 int Gs1BracketPosition(std::string_view text);

@@ -2,10 +2,31 @@
 
 #include <iostream>
 
+#include "cli/Gs1.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
 
 namespace barcd::cli {
+
+namespace {
+
+// What --hrt prints under a symbol that carries no text of its own; empty for the others.
+std::string HumanReadableText(const TTypeChoice& type, const TDrawReport& report) {
+    const std::string& encoded = report.EncodedText;
+    switch (type.Type()) {
+        case TBarCodeType::Code39: return "*" + encoded + "*";
+        case TBarCodeType::Interleaved2Of5:
+        case TBarCodeType::ITF14:
+        case TBarCodeType::Code128: return encoded;
+        case TBarCodeType::EAN128: {
+            const std::string gs1 = Gs1HumanReadable(encoded);
+            return gs1.empty() ? encoded : gs1;
+        }
+        default: return {};
+    }
+}
+
+}  // namespace
 
 bool TSymbolDrawing::Drawn() const {
     const TDrawing& d = Drawing;
@@ -25,6 +46,9 @@ TSymbolDrawing DrawSymbol(TPrintBarcode& bc, const TTypeChoice& type, const std:
         s.Verdict.Code = TVerdictCode::NotDrawn;
         s.Verdict.Why = "nothing is drawn";
     }
+    if (o.HrtWanted() && s.Drawn() && s.Drawing.Report.Drawn())
+        AddHumanReadable(s.Drawing, HumanReadableText(type, s.Drawing.Report), bc.GetBarColor(),
+                         s.Sizing.NarrowPixels);
     return s;
 }
 

@@ -95,6 +95,10 @@ void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
     c.add_option("--screen-dpi", ScreenDpiText,
                  "Resolution of the screen the control sits on (5-4800)")
         ->capture_default_str();
+    HrtOpt = c.add_flag("--hrt", Hrt,
+                        "The text under the bars, as people read it: Code 39 between asterisks, "
+                        "Interleaved 2 of 5 and ITF-14 as encoded, Code 128, and EAN-128 with its "
+                        "identifiers in parentheses (--gs1 implies it)");
     c.add_flag("--own-canvas", OwnCanvas,
                "Paint the control on its own canvas as a form shows it (at the screen "
                "resolution; it may resize itself or show the does-not-fit mark)");
@@ -317,6 +321,9 @@ std::vector<std::string> IgnoredOptionWarnings(const TSymbolOptions& o, TTypeCho
     if (IsFimType(t) && o.TextOpt && o.TextOpt->count() && !o.Text.empty())
         out.push_back("--text is ignored: " + name + " draws its fixed mark");
     ModuleWarnings(o, type, bc, dpi, out);
+    if (o.Hrt && (ean || fixedSize))
+        out.push_back("--hrt is ignored: " + name +
+                      (ean ? " draws its own digits" : " carries no text for people"));
     return out;
 }
 

@@ -33,6 +33,7 @@ struct TSymbolOptions {
     std::string BarColor = "#000000";
     std::string Color = "#ffffff";
     bool OwnCanvas = false;
+    bool Hrt = false;  // the text people read, under the symbols that carry none
     // What a symbol that fails its verdict comes to (AddVerdictTo).
     bool Lenient = false;
     bool Strict = false;
@@ -60,6 +61,7 @@ struct TSymbolOptions {
     CLI::Option* AutoSizingOpt = nullptr;
     CLI::Option* AutoPositionOpt = nullptr;
     CLI::Option* ClearZoneOpt = nullptr;
+    CLI::Option* HrtOpt = nullptr;
 
     // withText adds --text and --gs1 (commands that draw one symbol).
     void AddTo(CLI::App& command, bool withText = true);
@@ -67,6 +69,8 @@ struct TSymbolOptions {
     // the words of `what` ("writes no file").
     void AddVerdictTo(CLI::App& command, const std::string& what);
     TVerdictPolicy Policy() const { return {Lenient, Strict}; }
+    // --hrt, or --gs1, which implies it.
+    bool HrtWanted() const { return Hrt || (Gs1Opt && Gs1Opt->count() > 0); }
     // Reads the numbers and the type; EUsage names the option of a value that is not a
     // number in range. A type is needed unless --gs1 gives one (EAN128).
     void Resolve(bool typeNeeded = true);
