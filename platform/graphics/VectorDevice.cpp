@@ -48,7 +48,8 @@ void TVectorDevice::SetDefaultFillMerging(TFillMerging merging) { FillMergingDef
 TVectorDevice::TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX,
                              int ppiY, TFillMerging merging)
     : TCairoDevice(width, height, ppiX, ppiY), Stream(std::make_unique<TStream>()),
-      Merging(merging == TFillMerging::Merge) {
+      Merging(merging == TFillMerging::Merge),
+      Coverage({0, 0, std::max(width, 1), std::max(height, 1)}) {
     Stream->Out = &out;
     const double wPt = Width * 72.0 / PpiX;
     const double hPt = Height * 72.0 / PpiY;
@@ -124,64 +125,14 @@ TRect InkBounds(const std::string& utf8, const TCairoFont& resolved, cairo_surfa
 
 }  // namespace
 
-namespace {
-
-bool Overlap(const TRect& a, const TRect& b) {
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
-// The parts of r outside cut, added to out (at most four rectangles).
-void Subtract(const TRect& r, const TRect& cut, std::vector<TRect>& out) {
-    if (!Overlap(r, cut)) {
-        out.push_back(r);
-        return;
-    }
-    if (r.Top < cut.Top) out.push_back({r.Left, r.Top, r.Right, cut.Top});
-    if (cut.Bottom < r.Bottom) out.push_back({r.Left, cut.Bottom, r.Right, r.Bottom});
-    const int top = std::max(r.Top, cut.Top);
-    const int bottom = std::min(r.Bottom, cut.Bottom);
-    if (r.Left < cut.Left) out.push_back({r.Left, top, cut.Left, bottom});
-    if (cut.Right < r.Right) out.push_back({cut.Right, top, r.Right, bottom});
-}
-
-}  // namespace
-
-bool TVectorDevice::PaintsNothing(const TRect& r, TColor color) const {
-    // The parts of r not yet known to hold the colour, looked at from the newest drawing
-    // back: a fill of the colour takes its area away; anything else there, text or another
-    // colour, means the fill would paint something.
-    std::vector<TRect> rest{r};
-    std::vector<TRect> next;
-    for (auto it = Painted.rbegin(); it != Painted.rend(); ++it) {
-        const TRect& o = it->Area;
-        if (std::none_of(rest.begin(), rest.end(), [&](const TRect& p) { return Overlap(p, o); }))
-            continue;
-        if (it->Text || it->Color != color) return false;
-        next.clear();
-        for (const TRect& p : rest) Subtract(p, o, next);
-        rest.swap(next);
-        if (rest.empty()) return true;
-        if (rest.size() > 16) return false;  // a patchwork: not worth following
-    }
-    return false;
-}
-
-void TVectorDevice::Remember(const TRect& r, TColor color, bool text) {
-    // A bounded look back, a symbol and its label: the older half is forgotten when full.
-    constexpr std::size_t MaxPainted = 4096;
-    if (Painted.size() == MaxPainted)
-        Painted.erase(Painted.begin(), Painted.begin() + MaxPainted / 2);
-    Painted.push_back({r, color, text});
-}
-
 void TVectorDevice::FlushFill() {
     if (!HasPendingFill) return;
     HasPendingFill = false;
     if (Merging) {
         // Left out or not, the area holds the colour now: remembering it ends the next look
         // back here instead of at whatever lies under it.
-        const bool nothing = PaintsNothing(PendingArea, PendingColor);
-        Remember(PendingArea, PendingColor, false);
+        const bool nothing = Coverage.PaintsNothing(PendingArea, PendingColor);
+        Coverage.Remember(PendingArea, PendingColor, false);
         if (nothing) return;
     }
     cairo_t* cr = Cr.get();
@@ -203,6 +154,11 @@ void TVectorDevice::DrawGlyphs(TPoint at, const std::string& utf8, const TFont& 
                                const TCairoFont& resolved, const TRect& cell,
                                const TRect& clip) {
     FlushFill();  // the fills before the text (the cell's among them) lie under it
+    // Each text is a text object of its own, its clip a state saved and restored around it.
+    // Cairo's PDF writer would place the glyphs of texts set one after the other (the digits
+    // of a symbol) as one run, by adjustments of whole thousandths of an em, leaving out
+    // those under three: a digit set on its module would move by up to a third of a pixel
+    // at 600 dpi and rasterise differently.
     TCairoDevice::DrawGlyphs(at, utf8, font, resolved, cell, clip);
     HasSource = false;  // the text set a colour of its own
     if (!Merging) return;
@@ -210,12 +166,12 @@ void TVectorDevice::DrawGlyphs(TPoint at, const std::string& utf8, const TFont& 
     const TRect inked = TRect{ClampedAdd(cell.Left, ink.Left), ClampedAdd(cell.Top, ink.Top),
                               ClampedAdd(cell.Left, ink.Right), ClampedAdd(cell.Top, ink.Bottom)}
                             .Intersect(clip);
-    if (!inked.IsEmpty()) Remember(inked, font.Color, true);
+    if (!inked.IsEmpty()) Coverage.Remember(inked, font.Color, true);
 }
 
 void TVectorDevice::NewPage() {
     FlushFill();
-    Painted.clear();
+    Coverage.Clear();
     if (Cr) cairo_show_page(Cr.get());
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/graphics/CairoDevice.h"
+#include "platform/graphics/Coverage.h"
 #include "platform/graphics/OutputFile.h"
 #include "platform/core/Api.h"
 
@@ -52,17 +53,8 @@ private:
     TColor PendingColor = clBlack;
     bool HasSource = false;  // a colour was set and is the context's source still
     TColor SourceColor = clBlack;
-    // What the page holds where it was drawn on lately, newest last: a fill of a colour
-    // wholly inside an area of that colour that nothing else has been drawn on since paints
-    // nothing (a symbol's spaces on its own background), and is left out.
-    struct TPainted {
-        TRect Area;
-        TColor Color;
-        bool Text;  // glyphs: what lies under them is not one colour any more
-    };
-    std::vector<TPainted> Painted;
-    BARCD_LOCAL bool PaintsNothing(const TRect& r, TColor color) const;
-    BARCD_LOCAL void Remember(const TRect& r, TColor color, bool text);
+    // Fills that would paint nothing are left out.
+    TCoverage Coverage;
 };
 
 }  // namespace barcd
