@@ -1,9 +1,12 @@
 #include "platform/graphics/CairoDevice.h"
 
+#include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/core/Unicode.h"
@@ -30,6 +33,43 @@ cairo_font_options_t* BilevelFontOptions() {
 
 void SetCairoColor(cairo_t* cr, TColor c) {
     cairo_set_source_rgb(cr, RedOf(c) / 255.0, GreenOf(c) / 255.0, BlueOf(c) / 255.0);
+}
+
+std::string TextSizeProblem(const TFont& font, const TCairoFont& resolved) {
+    if (resolved.Metrics.EmPixels > 0 && resolved.Metrics.EmPixels <= MaxFontPixels) return {};
+    return "the font " + font.Name + " cannot be set " + std::to_string(font.Height) +
+           " pixels high: text is drawn up to " + std::to_string(int(MaxFontPixels)) + " pixels";
+}
+
+TRect VectorTextInk(const std::string& utf8, const TCairoFont& resolved) {
+    // Kept per face, size and text on each thread.
+    thread_local std::unordered_map<std::string, TRect> known;
+    std::string key = SizedTextKey(resolved, utf8);
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    if (known.size() >= 4096) known.clear();
+    // The options a PDF page sets its text with (an SVG page's are the same).
+    static const cairo_font_options_t* const options = [] {
+        cairo_surface_t* page = cairo_pdf_surface_create_for_stream(nullptr, nullptr, 1, 1);
+        cairo_font_options_t* o = cairo_font_options_create();
+        cairo_surface_get_font_options(page, o);
+        cairo_surface_destroy(page);
+        return o;
+    }();
+    cairo_matrix_t size;
+    cairo_matrix_t identity;
+    cairo_matrix_init_scale(&size, resolved.Metrics.EmPixels, resolved.Metrics.EmPixels);
+    cairo_matrix_init_identity(&identity);
+    cairo_scaled_font_t* scaled = cairo_scaled_font_create(resolved.Face, &size, &identity, options);
+    cairo_text_extents_t e;
+    cairo_scaled_font_text_extents(scaled, utf8.c_str(), &e);
+    cairo_scaled_font_destroy(scaled);
+    const double baseline = resolved.Metrics.Ascent;
+    const TRect ink{static_cast<int>(std::floor(e.x_bearing)),
+                    static_cast<int>(std::floor(baseline + e.y_bearing)),
+                    static_cast<int>(std::ceil(e.x_bearing + e.width)),
+                    static_cast<int>(std::ceil(baseline + e.y_bearing + e.height))};
+    known.emplace(std::move(key), ink);
+    return ink;
 }
 
 void ShowCairoGlyphs(cairo_t* cr, double x, double y, const std::string& utf8,
@@ -109,31 +149,16 @@ void TCairoDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
 void TCairoDevice::Rectangle(const TRect& corners, const TPen& pen, const TBrush& brush,
                              const TRect& clip) {
     if (clip.IsEmpty() || !Cr) return;
-    const TRectangleGeometry g = RectangleGeometry(corners, pen, brush);
-    const TRect& o = g.FrameOuter;
-    const int w = g.FrameWidth;
-    if (w == 1 && brush.Style == TBrushStyle::bsSolid && pen.Color == brush.Color) {
-        Fill(o, pen.Color, clip);  // the common case: one solid element
-        return;
-    }
-    Fill(g.Interior, brush.Color, clip);
-    if (o.IsEmpty()) return;
-    const int top = ClampedAdd(o.Top, w);
-    const int bottom = ClampedAdd(o.Bottom, -std::int64_t{w});
-    Fill({o.Left, o.Top, o.Right, top}, pen.Color, clip);
-    Fill({o.Left, bottom, o.Right, o.Bottom}, pen.Color, clip);
-    Fill({o.Left, top, ClampedAdd(o.Left, w), bottom}, pen.Color, clip);
-    Fill({ClampedAdd(o.Right, -std::int64_t{w}), top, o.Right, bottom}, pen.Color, clip);
+    RectangleFills(corners, pen, brush,
+                   [&](const TRect& r, TColor color) { Fill(r, color, clip); });
 }
 
 void TCairoDevice::TextOut(TPoint at, std::string_view utf8, const TFont& font,
                            const TBrush& brush, const TRect& clip) {
     if (clip.IsEmpty() || utf8.empty() || !Cr) return;
     TCairoFont resolved = ResolveCairoFont(font);
-    if (!(resolved.Metrics.EmPixels > 0 && resolved.Metrics.EmPixels <= MaxFontPixels)) {
-        Fail("the font " + font.Name + " cannot be set " + std::to_string(font.Height) +
-             " pixels high: text is drawn up to " + std::to_string(int(MaxFontPixels)) +
-             " pixels");
+    if (std::string problem = TextSizeProblem(font, resolved); !problem.empty()) {
+        Fail(std::move(problem));
         return;
     }
     const TSize cell = MeasureText(font, utf8);

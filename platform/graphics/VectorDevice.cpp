@@ -92,39 +92,6 @@ void TVectorDevice::Fill(const TRect& given, TColor color, const TRect& clip) {
     if (!Merging) FlushFill();
 }
 
-namespace {
-
-// Where the outlines of text lie, from its cell's top left corner, in the whole pixels they
-// touch (vector text is not hinted: the outlines are where they are drawn); kept per face,
-// size and text on each thread.
-TRect InkBounds(const std::string& utf8, const TCairoFont& resolved, cairo_surface_t* surface) {
-    thread_local std::unordered_map<std::string, TRect> known;
-    std::string key = SizedTextKey(resolved, utf8);
-    if (auto it = known.find(key); it != known.end()) return it->second;
-    if (known.size() >= 4096) known.clear();
-    cairo_matrix_t size;
-    cairo_matrix_t identity;
-    cairo_matrix_init_scale(&size, resolved.Metrics.EmPixels, resolved.Metrics.EmPixels);
-    cairo_matrix_init_identity(&identity);
-    // The surface's own options: outlines as the page gets them.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_surface_get_font_options(surface, options);
-    cairo_scaled_font_t* scaled = cairo_scaled_font_create(resolved.Face, &size, &identity, options);
-    cairo_text_extents_t e;
-    cairo_scaled_font_text_extents(scaled, utf8.c_str(), &e);
-    cairo_scaled_font_destroy(scaled);
-    cairo_font_options_destroy(options);
-    const double baseline = resolved.Metrics.Ascent;
-    const TRect ink{static_cast<int>(std::floor(e.x_bearing)),
-                    static_cast<int>(std::floor(baseline + e.y_bearing)),
-                    static_cast<int>(std::ceil(e.x_bearing + e.width)),
-                    static_cast<int>(std::ceil(baseline + e.y_bearing + e.height))};
-    known.emplace(std::move(key), ink);
-    return ink;
-}
-
-}  // namespace
-
 void TVectorDevice::FlushFill() {
     if (!HasPendingFill) return;
     HasPendingFill = false;
@@ -162,7 +129,7 @@ void TVectorDevice::DrawGlyphs(TPoint at, const std::string& utf8, const TFont& 
     TCairoDevice::DrawGlyphs(at, utf8, font, resolved, cell, clip);
     HasSource = false;  // the text set a colour of its own
     if (!Merging) return;
-    const TRect ink = InkBounds(utf8, resolved, Surface.get());
+    const TRect ink = VectorTextInk(utf8, resolved);
     const TRect inked = TRect{ClampedAdd(cell.Left, ink.Left), ClampedAdd(cell.Top, ink.Top),
                               ClampedAdd(cell.Left, ink.Right), ClampedAdd(cell.Top, ink.Bottom)}
                             .Intersect(clip);
