@@ -305,6 +305,21 @@ TEST(PrinterQueue, APrinterTakingNeitherPdfNorPwgRasterIsRefusedBeforeAnythingIs
     }
 }
 
+TEST(PrinterQueue, AJobThePrinterRefusesIsAnErrorWithTheIppStatus) {
+    // What barcd's own checks would stop first, asked of the printer itself.
+    TTestPrinter device(TTestPrinterKind::Label);
+    TPrintQueue queue(device.Uri());
+    TJobTicket ticket;
+    ticket.Media = "iso_a3_297x420mm";
+    const std::string why = PrinterError([&] { queue.CreateJob(ticket); });
+    EXPECT_NE(why.find("the printer " + device.Uri() + " refused the job: "), std::string::npos)
+        << why;
+    EXPECT_NE(why.find("(IPP status client-error-attributes-or-values-not-supported)"),
+              std::string::npos)
+        << why;
+    EXPECT_TRUE(device.Jobs().empty());
+}
+
 TEST(PrinterQueue, AJobThePrinterAbortsIsAnError) {
     TTestPrinter device(TTestPrinterKind::Pdf, "/bin/false");
     TPrinter printer;

@@ -77,7 +77,12 @@ std::atomic<int> SignalNumber{0};
 struct sigaction PreviousInt, PreviousTerm;
 
 extern "C" void PostSignal(int sig) {
-    SignalNumber.store(sig);
+    // A second signal while the jobs are being canceled ends the process at once.
+    if (SignalNumber.exchange(sig) != 0) {
+        ::sigaction(sig, sig == SIGINT ? &PreviousInt : &PreviousTerm, nullptr);
+        ::raise(sig);
+        return;
+    }
     ::sem_post(&SignalPosted);
 }
 
