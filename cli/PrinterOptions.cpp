@@ -121,17 +121,24 @@ std::string PrintedLine(const TPrinter& printer) {
     return printer.GetPrinterName() + ": job " + std::to_string(job->Id) + " " + job->State;
 }
 
+std::string OtherMedia(const TPrinter& printer, double widthMM, double lengthMM) {
+    const TPrinterMedia* media = printer.GetMedia();
+    if (!media || (std::fabs(media->Width / 100.0 - widthMM) <= SameSize &&
+                   std::fabs(media->Length / 100.0 - lengthMM) <= SameSize))
+        return {};
+    return "its paper is " + Size(widthMM, lengthMM) + ", --media " + media->Name + " is " +
+           media->SizeText();
+}
+
 void UseSheetMedia(TPrinter& printer, const TPrinterOptions& options, const std::string& sheet,
                    double widthMM, double lengthMM) {
-    const std::string paper = Size(widthMM, lengthMM);
     if (!options.Media.empty()) {
-        const TPrinterMedia* media = printer.GetMedia();
-        if (std::fabs(media->Width / 100.0 - widthMM) > SameSize ||
-            std::fabs(media->Length / 100.0 - lengthMM) > SameSize)
-            throw EPrinterError("the sheet " + sheet + " is on paper of " + paper + ", not on " +
-                                media->Name + " (" + media->SizeText() + ") as --media asks");
+        const std::string other = OtherMedia(printer, widthMM, lengthMM);
+        if (!other.empty())
+            throw EPrinterError("the sheet " + sheet + " is not on the media: " + other);
         return;
     }
+    const std::string paper = Size(widthMM, lengthMM);
     printer.SetPaperSize(widthMM / MillimetresPerInch, lengthMM / MillimetresPerInch);
     if (!printer.GetMedia())
         throw EPrinterError("the printer " + printer.GetPrinterName() + " has no media for the sheet " +

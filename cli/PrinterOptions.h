@@ -42,6 +42,10 @@ void PrintDrawing(const TDrawing& drawing, TPrinter& printer);
 // "ipp://host/ipp/print: job 12 completed" for the job the printer last printed.
 std::string PrintedLine(const TPrinter& printer);
 
+// How paper of that size (millimetres) differs from the printer's media ("its paper is ...,
+// --media ... is ..."); empty when it is that size.
+std::string OtherMedia(const TPrinter& printer, double widthMM, double lengthMM);
+
 // Puts a sheet of labels on the printer's media of its paper's size (millimetres), which
 // must be the media chosen with --media, if one was: EPrinterError naming both otherwise.
 void UseSheetMedia(TPrinter& printer, const TPrinterOptions& options, const std::string& sheet,

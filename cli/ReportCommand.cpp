@@ -146,9 +146,16 @@ struct TReportRun {
             ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
         auto& report = static_cast<TQuickRep&>(*root);
         // The printer is asked what it takes before anything is drawn.
-        if (Printer.Given())
-            Printer.Apply(report.GetQRPrinter().GetPrinter(),
-                          std::filesystem::path(File).filename().string());
+        if (Printer.Given()) {
+            TPrinter& printer = report.GetQRPrinter().GetPrinter();
+            Printer.Apply(printer, std::filesystem::path(File).filename().string());
+            const TQRPage& page = *report.GetPage();
+            const std::string other = OtherMedia(printer, static_cast<double>(page.PaperWidthMM()),
+                                                 static_cast<double>(page.PaperLengthMM()));
+            if (!Printer.Media.empty() && !other.empty())
+                std::cerr << "barcd: warning: the report prints as it is on other paper: " << other
+                          << "\n";
+        }
         // The design view first: after a run the elements show the last values printed.
         if (!Design.empty()) report.SaveDesignToPng(Design);
         if (!Output.empty() || Printer.Given()) {

@@ -248,6 +248,7 @@ TEST(BarcdPrinting, WhatAPrinterLacksIsOneLineAndExit1WithNoJob) {
     const std::string db = dir + "/out/sample.db";
     TTestPrinter label(TTestPrinterKind::Label);
     TTestPrinter jpeg(TTestPrinterKind::Jpeg);
+    TTestPrinter office(TTestPrinterKind::Pdf);
     const std::string parcels = "batch --db " + ShellQuote(db) +
                                 " --table parcels --field itf14 --type ITF14 --printer ";
     const std::string ean = "render --type EAN13 --text 400638133393 --printer ";
@@ -262,6 +263,10 @@ TEST(BarcdPrinting, WhatAPrinterLacksIsOneLineAndExit1WithNoJob) {
          "has no media for the sheet a4-3x8 (210 x 297 mm); it has na_index-4x6_4x6in"},
         {parcels + ShellQuote(label.Uri()) + " --sheet parcel-4x6 --media letter",
          "has no media letter (it has na_index-4x6_4x6in)"},
+        // The printer has the sheet's A4, but the media chosen is another.
+        {parcels + ShellQuote(office.Uri()) + " --sheet a4-3x8 --media letter",
+         "the sheet a4-3x8 is not on the media: its paper is 210 x 297 mm, --media "
+         "na_letter_8.5x11in is 215.9 x 279.4 mm"},
         {ean + ShellQuote(label.Uri()) + " --printer-dpi 300",
          "does not print at 300dpi (it prints at 203dpi)"},
         {ean + ShellQuote(label.Uri()) + " --copies 2", "prints 1 copy of a job, not 2"},
@@ -279,6 +284,7 @@ TEST(BarcdPrinting, WhatAPrinterLacksIsOneLineAndExit1WithNoJob) {
     }
     EXPECT_TRUE(label.Jobs().empty());
     EXPECT_TRUE(jpeg.Jobs().empty());
+    EXPECT_TRUE(office.Jobs().empty());
 }
 
 TEST(BarcdPrinting, APrinterNotThereOrGoneMidJobIsOneLineAndExit1) {
