@@ -31,7 +31,9 @@ TCommand AddBatchCommand(CLI::App& app) {
         "  barcd batch --csv parcels.csv --field itf14 --type ITF14 --module 0.5 \\\n"
         "              --out-dir out --name 'parcel-{#}.pdf' --resume\n"
         "  barcd batch --db shop.db --table products --field code --type-field barcode_type \\\n"
-        "              --caption-field name --pdf labels.pdf --sheet a4-3x8");
+        "              --caption-field name --pdf labels.pdf --sheet a4-3x8\n"
+        "  barcd batch --db shop.db --table parcels --field itf14 --type ITF14 \\\n"
+        "              --sheet parcel-4x6 --printer ipp://labels.local:631/ipp/print");
     return {c, [options] {
                 return options->SheetsAsked() ? RunSheetBatch(*options) : RunFileBatch(*options);
             }};
