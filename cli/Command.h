@@ -53,5 +53,7 @@ std::string LinkedPackageFile();
 TPackagePtr UseFileClasses(const std::string& packageFile);
 // --package, for UseFileClasses.
 void AddPackageOption(CLI::App& command, std::string& packageFile);
+// --force on a command that writes files: outputs the user may not write are replaced too.
+void AddForceOption(CLI::App& command);
 
 }  // namespace barcd::cli

@@ -6,8 +6,15 @@
 #include "cli/Command.h"
 #include "cli/Usage.h"
 #include "platform/core/Error.h"
+#include "platform/graphics/OutputFile.h"
 
 namespace barcd::cli {
+
+void AddForceOption(CLI::App& command) {
+    command.add_flag_callback(
+        "--force", [] { ReplaceReadOnlyOutputs(true); },
+        "Replace output files that are read-only (without it they are kept and the run fails)");
+}
 
 int RunCommandLine(CLI::App& app, const std::vector<TCommand>& commands, int argc,
                    const char* const* argv, std::ostream& err) {

@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/Usage.h"
+#include "platform/graphics/OutputFile.h"
 
 namespace barcd::cli {
 
@@ -16,7 +17,8 @@ TOutputFolder::TOutputFolder(std::string path, bool resume, bool quiet)
     if (ec) throw EFailed("cannot make the folder " + Folder + ": " + ec.message());
     if (!fs::is_directory(Folder)) throw EFailed("--out-dir: " + Folder + " is not a folder");
     if (!Resume) return;
-    const int removed = RemoveLeftoverTemporaries(Folder);
+    // Only those of runs that are gone: another batch writing here keeps its own.
+    const int removed = RemoveStaleTemporaries(Folder);
     if (removed > 0 && !quiet)
         std::cerr << "barcd: removed " << removed << " unfinished "
                   << (removed == 1 ? "file" : "files") << " an earlier run left in " << Folder
@@ -30,19 +32,6 @@ std::string TOutputFolder::PathOf(const std::string& name) const {
 bool TOutputFolder::AlreadyWritten(const std::string& name) const {
     std::error_code ec;
     return Resume && fs::exists(fs::path(Folder) / name, ec);
-}
-
-int RemoveLeftoverTemporaries(const std::string& folder) {
-    // TOutputFile's temporary names: ".barcd-" and six characters of mkstemp.
-    int removed = 0;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() != 13 || name.rfind(".barcd-", 0) != 0) continue;
-        if (!entry.is_regular_file(ec)) continue;
-        if (fs::remove(entry.path(), ec)) ++removed;
-    }
-    return removed;
 }
 
 }  // namespace barcd::cli

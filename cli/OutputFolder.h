@@ -9,7 +9,8 @@ namespace barcd::cli {
 class TOutputFolder {
 public:
     // Makes the folder; EFailed when it cannot be made or is not a folder. With resume, the
-    // temporaries a killed run left are removed (and said, unless quiet).
+    // temporaries that runs which are gone left are removed (and said, unless quiet), under
+    // the folder's lock; those of a batch still writing here are its own.
     TOutputFolder(std::string path, bool resume, bool quiet);
 
     const std::string& Path() const { return Folder; }
@@ -22,8 +23,5 @@ private:
     std::string Folder;
     bool Resume;
 };
-
-// Removes the temporary files a killed run left in a folder (.barcd-XXXXXX); how many.
-int RemoveLeftoverTemporaries(const std::string& folder);
 
 }  // namespace barcd::cli

@@ -1,4 +1,5 @@
 // barcd: draw barcodes from the command line with the barcode components.
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,6 +16,9 @@ using namespace barcd::cli;
 
 int main(int argc, char** argv) {
     InstallOutputCleanupOnSignals();
+    // As on a file system without unnamed files: outputs go through named temporaries.
+    if (const char* named = std::getenv("BARCD_NAMED_TEMPORARIES"); named && *named == '1')
+        UseUnnamedTemporaries(false);
     InstallJobCancelOnSignals();
     CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
                  "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do.",
@@ -39,6 +43,8 @@ int main(int argc, char** argv) {
                                       AddCheckCommand(app),   AddTypesCommand(app),
                                       AddSheetsCommand(app),  AddPackageCommand(app),
                                       AddPrintersCommand(app)};
+    for (const char* writes : {"render", "form", "design", "report", "batch", "package"})
+        AddForceOption(*app.get_subcommand(writes));
 
     return RunCommandLine(app, commands, argc, argv, std::cerr);
 }

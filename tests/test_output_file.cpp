@@ -3,15 +3,19 @@
 // refuse what they cannot hold instead of crashing.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <type_traits>
 
@@ -173,6 +177,170 @@ TEST(OutputFileTest, AnInterruptedWriteRemovesItsTemporaryFile) {
         EXPECT_EQ(WTERMSIG(status), sig);
         EXPECT_TRUE(fs::is_empty(dir));
     }
+}
+
+// A child process that opens an output over path, writes part of it and then either dies
+// of SIGKILL or waits, holding it, until its parent closes the pipe.
+pid_t WriterThatStops(const std::string& path, bool named, bool killItself, int* hold = nullptr) {
+    int fds[2] = {-1, -1};
+    if (hold && ::pipe(fds) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child != 0) {
+        if (hold) {
+            ::close(fds[0]);
+            *hold = fds[1];
+        }
+        return child;
+    }
+    UseUnnamedTemporaries(!named);
+    try {
+        auto out = TOutputFile::Open(path);
+        out->Write("half of the new", 15);
+        if (killItself) ::kill(::getpid(), SIGKILL);
+        if (hold) {
+            ::close(fds[1]);
+            char c;
+            while (::read(fds[0], &c, 1) > 0) {
+            }
+        }
+    } catch (const EDeviceError&) {
+        ::_exit(3);
+    }
+    ::_exit(0);
+}
+
+// Replacing a file: killed before the commit, the old file is there as it was and nothing
+// else, unnamed or through a temporary named for its writer; that temporary is another run's
+// to remove once its writer is gone, and only then.
+TEST(OutputFileTest, AWriterKilledBeforeItsCommitLeavesTheOldFileAndItsTemporaryGoesWithIt) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed files");
+        const std::string dir = TempDir(std::string("out-killed-") + (named ? "named" : "unnamed"));
+        const std::string file = dir + "/label.png";
+        std::ofstream(file) << "the old label";
+        const pid_t killed = WriterThatStops(file, named, true);
+        int status = 0;
+        ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        EXPECT_EQ(Slurp(file), "the old label");
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename());
+        if (!named) {
+            EXPECT_EQ(names, std::vector<std::string>{"label.png"});
+            continue;
+        }
+        ASSERT_EQ(names.size(), 2u);
+        const std::string temporary = names[0] == "label.png" ? names[1] : names[0];
+        EXPECT_EQ(temporary.rfind(".barcd-" + std::to_string(killed) + "-", 0), 0u) << temporary;
+        // A writer that lives keeps its own; the killed one's goes.
+        int hold = -1;
+        const pid_t living = WriterThatStops(file, true, false, &hold);
+        std::string theirs;
+        for (int i = 0; i < 5000 && theirs.empty(); ++i) {
+            for (const auto& e : fs::directory_iterator(dir)) {
+                const std::string name = e.path().filename();
+                if (name.rfind(".barcd-" + std::to_string(living) + "-", 0) == 0) theirs = name;
+            }
+            if (theirs.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(theirs.empty()) << "the living writer made no temporary";
+        EXPECT_FALSE(fs::exists(dir + "/" + temporary)) << "its first temporary here swept the folder";
+        EXPECT_EQ(RemoveStaleTemporaries(dir), 0);
+        EXPECT_TRUE(fs::exists(dir + "/" + theirs));
+        ::close(hold);
+        ASSERT_EQ(::waitpid(living, &status, 0), living);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(Entries(dir), 1u) << "the living writer removed its own uncommitted temporary";
+        EXPECT_EQ(Slurp(file), "the old label");
+    }
+}
+
+// What a sweep takes: temporaries of processes that are gone whose lock is free, and the
+// older names that said no process; never one a live process holds locked (whatever number
+// its name carries: a process in another namespace), nor anything else.
+TEST(OutputFileTest, ASweepRemovesOnlyTemporariesOfWritersThatAreGone) {
+    const std::string dir = TempDir("out-sweep");
+    // A process id that is no process: one of a child that ended.
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    const std::string dead = ".barcd-" + std::to_string(gone) + "-aB3dE9";
+    const std::string held = ".barcd-" + std::to_string(gone) + "-Zz9Yy8";
+    for (const std::string& name :
+         {dead, held, std::string(".barcd-Ab12Cd"), std::string(".barcd-notes.txt"),
+          std::string(".barcd-12-short"), std::string("label.png")})
+        std::ofstream(dir + "/" + name) << "x";
+    const std::string mine = ".barcd-" + std::to_string(::getpid()) + "-Mm0Nn1";
+    std::ofstream(dir + "/" + mine) << "x";
+    const int lock = ::open((dir + "/" + held).c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    EXPECT_EQ(RemoveStaleTemporaries(dir), 2);
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{held, mine, ".barcd-notes.txt", ".barcd-12-short",
+                                           "label.png"}));
+    ::close(lock);
+    EXPECT_EQ(RemoveStaleTemporaries(dir), 1) << "its lock let go, the held one goes too";
+}
+
+// A file the user may not write is kept, unless replacing it is asked for; then its mode
+// stays. A file with other hard links is written in place: every name sees the new content.
+TEST(OutputFileTest, ReadOnlyFilesAreKeptAndHardLinkedOnesWrittenInPlace) {
+    for (const bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporaries" : "unnamed files");
+        UseUnnamedTemporaries(!named);
+        const std::string dir = TempDir(std::string("out-readonly-") + (named ? "named" : "unnamed"));
+        const std::string file = dir + "/out.png";
+        std::ofstream(file) << "kept";
+        ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+        EXPECT_EQ(WriteText(file, "new"), file + " is read-only (remove it first, or use --force)");
+        EXPECT_EQ(Slurp(file), "kept");
+        EXPECT_EQ(Entries(dir), 1u);
+        ReplaceReadOnlyOutputs(true);
+        EXPECT_EQ(WriteText(file, "forced"), "");
+        ReplaceReadOnlyOutputs(false);
+        EXPECT_EQ(Slurp(file), "forced");
+        EXPECT_EQ(ModeOf(file), 0444u);
+
+        const std::string a = dir + "/a.svg", b = dir + "/b.svg";
+        std::ofstream(a) << "the old content, longer than the new";
+        fs::create_hard_link(a, b);
+        struct stat before {};
+        ASSERT_EQ(::stat(a.c_str(), &before), 0);
+        EXPECT_EQ(WriteText(b, "new"), "");
+        EXPECT_EQ(Slurp(a), "new");
+        EXPECT_EQ(Slurp(b), "new");
+        struct stat after {};
+        ASSERT_EQ(::stat(a.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(Entries(dir), 3u) << "no temporary left";
+        UseUnnamedTemporaries(true);
+    }
+}
+
+// Through named temporaries too, an existing file keeps its mode and a new one gets the
+// umask's, and a file never committed leaves nothing.
+TEST(OutputFileTest, NamedTemporariesKeepModesAndLeaveNothing) {
+    UseUnnamedTemporaries(false);
+    const std::string dir = TempDir("out-named");
+    std::ofstream(dir + "/old.pdf") << "old";
+    ASSERT_EQ(::chmod((dir + "/old.pdf").c_str(), 0640), 0);
+    EXPECT_EQ(WriteText(dir + "/old.pdf", "new"), "");
+    EXPECT_EQ(ModeOf(dir + "/old.pdf"), 0640u);
+    EXPECT_EQ(WriteText(dir + "/fresh.pdf", "x"), "");
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(ModeOf(dir + "/fresh.pdf"), 0666u & ~mask);
+    {
+        auto out = TOutputFile::Open(dir + "/never.pdf");
+        out->Write("half", 4);
+        EXPECT_EQ(fs::path(out->WritingPath()).filename().string().rfind(
+                      ".barcd-" + std::to_string(::getpid()) + "-", 0),
+                  0u);
+    }
+    EXPECT_EQ(Entries(dir), 2u);
+    UseUnnamedTemporaries(true);
 }
 
 TEST(DeviceLimitsTest, ImagesPastTheLimitsAreRefusedBeforeAnythingIsAllocated) {

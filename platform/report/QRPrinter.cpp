@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/core/Rounding.h"
+#include "platform/graphics/OutputFile.h"
 #include "platform/report/QuickRep.h"
 
 namespace barcd {
@@ -31,6 +32,7 @@ void TQRPrinter::BeginDoc() {
 
 void TQRPrinter::NewPage() {
     if (!Host.GetPrinting()) return;
+    ExpectPage();
     Host.NewPage();
     ++PagesWritten;
     PaintPaper();
@@ -46,13 +48,14 @@ void TQRPrinter::PaintPaper() {
 }
 
 void TQRPrinter::EndDoc() {
+    if (Host.GetPrinting()) ExpectPage();
     try {
         Host.EndDoc();
     } catch (const EDeviceError& e) {
         RemovePagesWritten();
         throw EReportError(e.what());
     }
-    PagesWritten = 0;
+    KeepPagesWritten();
 }
 
 void TQRPrinter::Abort() {
@@ -61,16 +64,31 @@ void TQRPrinter::Abort() {
     if (wasPrinting) RemovePagesWritten();
 }
 
-void TQRPrinter::RemovePagesWritten() {
+void TQRPrinter::ExpectPage() {
+    // Before the page is written, so that no signal can fall between its writing and this.
+    if (IsPngJob()) PageEntries.push_back(RemoveIfInterrupted(Host.PageFileName(PagesWritten + 1)));
+}
+
+bool TQRPrinter::IsPngJob() const {
     const std::string& out = Host.GetOutputFile();
-    if (out.size() < 4 || out.compare(out.size() - 4, 4, ".png") != 0) return;
+    return out.size() >= 4 && out.compare(out.size() - 4, 4, ".png") == 0;
+}
+
+void TQRPrinter::RemovePagesWritten() {
     // Only the pages already finished: the one in hand was never written, and a file of its
     // name is not this job's.
-    for (int page = 1; page <= PagesWritten; ++page) {
-        const std::string name = Host.PageFileName(page);
-        std::error_code ignored;
-        if (!name.empty()) std::filesystem::remove(name, ignored);
-    }
+    if (IsPngJob())
+        for (int page = 1; page <= PagesWritten; ++page) {
+            const std::string name = Host.PageFileName(page);
+            std::error_code ignored;
+            if (!name.empty()) std::filesystem::remove(name, ignored);
+        }
+    KeepPagesWritten();
+}
+
+void TQRPrinter::KeepPagesWritten() {
+    for (const int entry : PageEntries) KeepIfInterrupted(entry);
+    PageEntries.clear();
     PagesWritten = 0;
 }
 

@@ -3,6 +3,7 @@
 // the pages through a host printer of its own (not the process's), so reports can run on
 // several threads at once.
 #include <string>
+#include <vector>
 
 #include "platform/graphics/Canvas.h"
 #include "platform/printer/Printer.h"
@@ -17,7 +18,7 @@ public:
     explicit TQRPrinter(const TQuickRep& report) : Report(report) {}
     TQRPrinter(const TQRPrinter&) = delete;
     TQRPrinter& operator=(const TQRPrinter&) = delete;
-    ~TQRPrinter() = default;
+    ~TQRPrinter() { KeepPagesWritten(); }
 
     // A position in report units, from the paper's left (top) edge, to the nearest printer
     // pixel (halves to even). A length on paper is the difference of its two converted edges.
@@ -38,7 +39,8 @@ public:
     const std::string& GetOutputFile() const { return Host.GetOutputFile(); }
 
     // A job on the report's paper. EReportError when it cannot start or be written; a job
-    // that fails or is aborted leaves no PDF and none of its PNG pages behind.
+    // that fails or is aborted leaves no PDF and none of its PNG pages behind, nor one that
+    // SIGINT or SIGTERM interrupts (its pages are among the unfinished outputs until it ends).
     void BeginDoc();
     void NewPage();
     void EndDoc();
@@ -47,12 +49,16 @@ public:
     int GetPageNumber() const { return Host.GetPageNumber(); }
 
 private:
+    BARCD_LOCAL bool IsPngJob() const;
+    BARCD_LOCAL void ExpectPage();
     BARCD_LOCAL void RemovePagesWritten();
+    BARCD_LOCAL void KeepPagesWritten();
     BARCD_LOCAL void PaintPaper();
 
     const TQuickRep& Report;
     TPrinter Host;
     int PagesWritten = 0;  // PNG pages of this job already on disk
+    std::vector<int> PageEntries;  // those pages among the unfinished outputs
 };
 
 }  // namespace barcd
