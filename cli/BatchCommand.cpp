@@ -26,14 +26,18 @@ TCommand AddBatchCommand(CLI::App& app) {
         "--max-failures or --stop-on-error a failed record writes no sheet.\n"
         "Exit: 0 every record written, 1 a record failed (each is reported), 2 usage.\n"
         "Examples:\n"
-        "  barcd batch --db shop.db --table products --field code --type-field barcode_type \\\n"
-        "              --dpi 300 --out-dir labels --name '{id}-{code}.png'\n"
+        "  barcd batch --db shop.db --table products --field code \\\n"
+        "              --type-field barcode_type --dpi 300 --out-dir labels \\\n"
+        "              --name '{id}-{code}.png'\n"
         "  barcd batch --csv parcels.csv --field itf14 --type ITF14 --module 0.5 \\\n"
         "              --out-dir out --name 'parcel-{#}.pdf' --resume\n"
-        "  barcd batch --db shop.db --table products --field code --type-field barcode_type \\\n"
-        "              --caption-field name --pdf labels.pdf --sheet a4-3x8\n"
+        "  barcd batch --db shop.db --table products --field code \\\n"
+        "              --type-field barcode_type --caption-field name \\\n"
+        "              --pdf labels.pdf --sheet a4-3x8\n"
         "  barcd batch --db shop.db --table parcels --field itf14 --type ITF14 \\\n"
-        "              --sheet parcel-4x6 --printer ipp://labels.local:631/ipp/print");
+        "              --sheet parcel-4x6 --printer ipp://labels.local:631/ipp/print\n"
+        "  printf '400638133393\\n590123412345\\n' | \\\n"
+        "      barcd batch --lines - --type EAN13 --out-dir labels");
     return {c, [options] {
                 return options->SheetsAsked() ? RunSheetBatch(*options) : RunFileBatch(*options);
             }};

@@ -41,6 +41,8 @@ TCommand AddCheckCommand(CLI::App& app);
 TCommand AddTypesCommand(CLI::App& app);
 TCommand AddPackageCommand(CLI::App& app);
 TCommand AddSheetsCommand(CLI::App& app);
+// barcd help [COMMAND]; app must outlive the command.
+TCommand AddHelpCommand(CLI::App& app);
 TCommand AddPrintersCommand(CLI::App& app);
 
 // The host's classes files can create: controls, data sets, the report engine's.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/Suggest.h"
 #include "cli/Usage.h"
 #include "platform/core/Error.h"
 #include "platform/graphics/OutputFile.h"
@@ -28,6 +29,8 @@ int RunCommandLine(CLI::App& app, const std::vector<TCommand>& commands, int arg
             if (command.App->parsed()) return command.Run();
     } catch (const CLI::ParseError& e) {
         if (e.get_exit_code() == 0) return app.exit(e, std::cout, err);  // --help, --version
+        if (const std::string unknown = UnknownWordMessage(app, argc, argv); !unknown.empty())
+            return fail(unknown, ExitUsage);
         std::string where = "barcd";
         for (const auto& command : commands)
             if (command.App->parsed()) where += " " + command.App->get_name();

@@ -101,6 +101,9 @@ TCommand AddDesignCommand(CLI::App& app) {
     c->add_option("--screen-dpi", run->ScreenDpiText, "Resolution of the screen (5-4800)")
         ->capture_default_str();
     AddPackageOption(*c, run->PackageFile);
+    c->footer("Examples:\n"
+              "  barcd design examples/label-form.json\n"
+              "  barcd design examples/label-form.json --screenshot moved.png");
     return {c, [run] { return run->Run(); }};
 }
 

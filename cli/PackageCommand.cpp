@@ -257,6 +257,10 @@ TCommand AddPackageCommand(CLI::App& app) {
     c->add_option("--bitmap", run->Bitmap, "Write the palette bitmap, enlarged, to this PNG");
     c->add_option("--scale", run->ScaleText, "How many times --bitmap enlarges it (1-64)")
         ->capture_default_str();
+    c->footer("Examples:\n"
+              "  barcd package\n"
+              "  barcd package --json\n"
+              "  barcd package --bitmap palette.png --scale 8");
     return {c, [run] { return run->Run(); }};
 }
 

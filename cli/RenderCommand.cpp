@@ -154,7 +154,9 @@ TCommand AddExplainCommand(CLI::App& app) {
     run->Look.AddTo(*c);
     c->footer(
         "Example:\n"
-        "  barcd explain --type Code39 --text 1234 --width 1000 --height 50 --no-auto-sizing");
+        "  barcd explain --type Code39 --text 1234 --width 1000 --height 50 \\\n"
+        "                --no-auto-sizing\n"
+        "  barcd explain --type EAN13 --text 400638133393 --caption '2 \xE2\x82\xAC'");
     return {c, [run] { return run->Explain(); }};
 }
 

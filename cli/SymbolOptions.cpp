@@ -14,11 +14,16 @@ namespace barcd::cli {
 
 namespace {
 
-const CLI::Validator HexColor(
+// "#rrggbb", "rrggbb" or a platform colour name ("clRed", any case), kept as "#rrggbb".
+const CLI::Validator Colour(
     [](std::string& value) -> std::string {
-        return ParseHexColor(value) ? std::string{} : "expected a colour as #RRGGBB";
+        auto colour = ParseColor(value);
+        if (!colour) colour = ParseHexColor("#" + value);
+        if (!colour) return "expected a colour: #rrggbb, rrggbb or a name such as clRed";
+        value = ColorToHex(*colour);
+        return {};
     },
-    "#RRGGBB");
+    "COLOUR");
 
 const CLI::Validator TypeName(
     [](std::string& value) -> std::string {
@@ -86,12 +91,13 @@ void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
     AutoPositionOpt = c.add_flag("--auto-position,!--no-auto-position", AutoPosition,
                                  "Scale the control's position to the output resolution "
                                  "(default off)");
-    c.add_option("--bar-color", BarColor, "Colour of the bars and of the digits")
+    c.add_option("--bar-color,--fg", BarColor,
+                 "Colour of the bars and of the digits: #rrggbb, rrggbb or a name such as clNavy")
         ->capture_default_str()
-        ->check(HexColor);
-    c.add_option("--color", Color, "Colour of the spaces and background")
+        ->transform(Colour);
+    c.add_option("--color,--bg", Color, "Colour of the spaces and background (as --bar-color)")
         ->capture_default_str()
-        ->check(HexColor);
+        ->transform(Colour);
     c.add_option("--screen-dpi", ScreenDpiText,
                  "Resolution of the screen the control sits on (5-4800)")
         ->capture_default_str();

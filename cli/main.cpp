@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Command.h"
+#include "cli/HelpFormat.h"
 #include "platform/core/Version.h"
 #include "platform/graphics/OutputFile.h"
 #include "platform/printer/PrintJob.h"
@@ -23,8 +24,16 @@ int main(int argc, char** argv) {
     CLI::App app{"barcd: draws linear barcodes (Code 39, Interleaved 2 of 5, ITF-14, Code 128, "
                  "EAN-128, POSTNET, EAN/UPC, FIM) exactly as the barcode components do.",
                  "barcd"};
-    app.set_version_flag("--version", std::string("barcd ") + Version());
+    UseBarcdHelp(app);
+    app.set_version_flag("--version", std::string("barcd ") + Version(), "Show the version and exit");
     app.require_subcommand(1);
+    std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
+                                      AddFormCommand(app),    AddDesignCommand(app),
+                                      AddReportCommand(app),  AddBatchCommand(app),
+                                      AddCheckCommand(app),   AddTypesCommand(app),
+                                      AddSheetsCommand(app),  AddPackageCommand(app),
+                                      AddPrintersCommand(app), AddHelpCommand(app)};
+    // Set after the commands, which would take it as theirs: each has its own examples.
     app.footer(
         "Examples:\n"
         "  barcd render --type EAN13 --text 400638133393 --dpi 300 -o ean.png\n"
@@ -34,15 +43,10 @@ int main(int argc, char** argv) {
         "              --pdf labels.pdf --sheet a4-3x8\n"
         "  barcd check --csv products.csv --field code --type EAN13\n"
         "  barcd types\n"
-        "Run 'barcd COMMAND --help' for a command's options and an example.\n"
+        "Run 'barcd help COMMAND' for a command's options and examples.\n"
         "Exit codes: 0 done, 1 failed (nothing could be drawn, read or written; the reason\n"
-        "is printed on one line), 2 usage (the command line cannot be carried out).");
-    std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
-                                      AddFormCommand(app),    AddDesignCommand(app),
-                                      AddReportCommand(app),  AddBatchCommand(app),
-                                      AddCheckCommand(app),   AddTypesCommand(app),
-                                      AddSheetsCommand(app),  AddPackageCommand(app),
-                                      AddPrintersCommand(app)};
+        "is printed on one line), 2 usage (the command line cannot be carried out), 130\n"
+        "interrupted (SIGINT or SIGTERM).");
     for (const char* writes : {"render", "form", "design", "report", "batch", "package"})
         AddForceOption(*app.get_subcommand(writes));
 

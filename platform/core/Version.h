@@ -6,6 +6,8 @@
 #define BARCD_VERSION_MINOR 2
 #define BARCD_VERSION_PATCH 0
 #define BARCD_VERSION_STRING "0.2.0"
+// The day this version was released, as its manual page is dated.
+#define BARCD_RELEASE_DATE "2026-12-26"
 
 #include "platform/core/Api.h"
 
