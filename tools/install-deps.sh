@@ -12,7 +12,7 @@ build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev
             libcups2-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
            poppler-utils xvfb xdotool libxfixes-dev time libxml2-utils pngcheck netpbm clang-14
-           libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus)
+           libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus man-db)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;
