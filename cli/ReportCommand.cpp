@@ -218,8 +218,8 @@ TCommand AddReportCommand(CLI::App& app) {
         "  barcd report examples/labels-a4.json -o labels-a4.pdf\n"
         "  barcd report examples/parcels-letter.json --dpi 300 -o 'parcel-%03d.png'\n"
         "  barcd report examples/labels-a4.json --printer office --media A4\n"
-        "  barcd report examples/labels-a4.json --printer ipp://192.168.1.20:631/ipp/print \\\n"
-        "               --copies 2");
+        "  barcd report examples/labels-a4.json \\\n"
+        "               --printer ipp://192.168.1.20:631/ipp/print --copies 2");
     return {c, [run] { return run->Run(); }};
 }
 
