@@ -94,7 +94,8 @@ TEST(BarcdShellTest, BashCompletesCommandsOptionsTypesSheetsAndFiles) {
     EXPECT_EQ(Complete("batch --re"), (std::vector<std::string>{"--resume"}));
     EXPECT_EQ(Complete("batch --st"), (std::vector<std::string>{"--stop-on-error", "--strict"}));
     EXPECT_EQ(Complete("render --no-c"), (std::vector<std::string>{"--no-clear-zone"}));
-    EXPECT_EQ(Complete("render --f"), (std::vector<std::string>{"--fg", "--field", "--format"}));
+    EXPECT_EQ(Complete("render --f"),
+              (std::vector<std::string>{"--fg", "--field", "--format", "--force"}));
     // Type names in any case, and the other names barcd takes for them.
     EXPECT_EQ(Complete("render -t ea"),
               (std::vector<std::string>{"EAN", "EAN8", "EAN13", "EAN128", "EAN-8", "EAN-13"}));
