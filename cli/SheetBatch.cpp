@@ -16,8 +16,19 @@ namespace barcd::cli {
 
 namespace {
 
-// Label sheets print at a printer's resolution unless --dpi says otherwise.
+// Label sheets print at a printer's resolution unless --dpi says otherwise. The report
+// component fits ITF-14's elements from pairs of whole pixels of at most 8 for the narrow
+// one in a label's width, which is GS1's 0.495 mm up to 410 dpi: sheets holding ITF-14
+// print at 400.
 constexpr int SheetDpi = 600;
+constexpr int Itf14SheetDpi = 400;
+
+int DefaultSheetDpi(const TRecordPlan& plan) {
+    for (long k = 1; k <= plan.Size(); ++k)
+        if (plan.Error(k).empty() && plan.Type(k).Type() == TBarCodeType::ITF14)
+            return Itf14SheetDpi;
+    return SheetDpi;
+}
 
 void RefuseFileOptions(const TRecordRunOptions& o) {
     if (o.Printer.Given()) {
@@ -101,7 +112,9 @@ TResult Judge(const TLabelDrawn& label, TVerdictPolicy policy) {
         Judge(label.Type, label.Given, label.Text, label.Report, label.AreaWidth);
     const TDecision decision = Decide(verdict, label.Report.Drawn(), policy);
     if (!decision.Failure.empty()) return RecordFailure(k, &label.Given, decision.Failure);
-    return RecordWritten(k, label.Given, decision.Warnings);
+    TResult r = RecordWritten(k, label.Given, decision.Warnings);
+    if (!label.Warning.empty()) r.Once.push_back(label.Type.Name() + ": " + label.Warning);
+    return r;
 }
 
 TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TRecordPlan& plan,
@@ -109,7 +122,7 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
     TSheetJob job;
     job.Sheet = sheet;
     job.Output = o.Pdf;
-    job.Dpi = o.Symbol.DpiGiven ? o.Symbol.Dpi : SheetDpi;
+    job.Dpi = o.Symbol.DpiGiven ? o.Symbol.Dpi : DefaultSheetDpi(plan);
     job.Field = o.Data.TextField();
     job.CaptionField = o.Look.CaptionField;
     job.Caption = o.FixedCaption();
@@ -132,6 +145,12 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
     };
     job.Refuses = [policy = o.Symbol.Policy()](const TLabelDrawn& label) {
         return Decide(JudgeText(label.Type, label.Given, label.Text), true, policy).Failure;
+    };
+    job.CaptionCut = [&reporter](long k, const std::string& caption, const std::string& printed) {
+        reporter.Print("barcd: " + RecordName(k, nullptr) + "warning: the caption \"" + caption +
+                           "\" is too long for the label even at 6 points: it is cut to \"" +
+                           printed + "\"",
+                       false);
     };
     job.Printed = [&o, &reporter, max = o.MaxFailures()](const TLabelDrawn& label) {
         const TResult r = Judge(label, o.Symbol.Policy());

@@ -6,6 +6,7 @@
 #include "Barqr4/QRBarcode.h"
 #include "cli/DataOptions.h"
 #include "cli/PrinterOptions.h"
+#include "cli/Sizing.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/report/Labels.h"
 #include "platform/report/QuickRep.h"
@@ -21,25 +22,8 @@ constexpr long double RowSlack = 1e-6L;
 // The label's inside: the symbol keeps this far from the label's edges (mm, at most), and
 // a caption takes a line under it with a small gap, a tenth of the label's height within
 // these bounds.
-constexpr double PadX = 3, PadY = 2;
+constexpr double PadX = 3, PadY = 2, MinPad = 1;
 constexpr double MinCaptionLine = 3.3, MaxCaptionLine = 5, CaptionGap = 0.5;
-// EAN and UPC symbols are fitted to the width they are given; they are kept within 150 %
-// of their nominal size (a module of 0.33 mm), which reads well and keeps their digits
-// well inside a wide label.
-constexpr double MaxEanModule = 0.495;
-
-// Types whose element widths are chosen from pairs that fit the box: a wider box can give
-// narrower elements, since once the widest pair fits the widths scale from a unit of the
-// box's width instead, and that unit covers the quiet zones as well.
-bool WidthsFromPairs(TBarCodeType t) {
-    const TTypeFamily family = Traits(t).Family;
-    return family == TTypeFamily::Code39 || family == TTypeFamily::Interleaved2Of5;
-}
-
-// Boxes tried for those, from the label's whole width down to 40 % of it.
-constexpr int FitSteps = 20;
-constexpr double FitStep = 0.03;
-
 // Where the label's parts go within it, in millimetres from its top left.
 struct TLabelBoxes {
     double SymbolLeft = 0, SymbolTop = 0, SymbolWidth = 0, SymbolHeight = 0;
@@ -49,8 +33,9 @@ struct TLabelBoxes {
 
 TLabelBoxes LabelBoxes(const TSheetLayout& s, bool caption) {
     TLabelBoxes b;
-    const double padX = std::min(PadX, s.LabelWidth / 10);
-    const double padY = std::min(PadY, s.LabelHeight / 10);
+    // Text keeps at least MinPad from the label's edges, whatever its size.
+    const double padX = std::max(MinPad, std::min(PadX, s.LabelWidth / 10));
+    const double padY = std::max(MinPad, std::min(PadY, s.LabelHeight / 10));
     const double inside = s.LabelHeight - 2 * padY;
     b.SymbolLeft = padX;
     b.SymbolTop = padY;
@@ -110,7 +95,8 @@ public:
         if (label.Problem.empty()) unbound = TextOf(label);
         if (label.Problem.empty() && Job.Refuses) label.Problem = Job.Refuses(label);
         if (label.Problem.empty()) {
-            PlaceFor(label.Type, label.Given, OffsetX);
+            Top = GetSize()->GetTop();
+            PlaceFor(label);
             DrawLabel(label, unbound, OffsetX, OffsetY);
         }
         Job.Printed(label);
@@ -174,67 +160,141 @@ private:
         label.Report = GetPrintReport();
     }
 
-    // The symbol's box across the label, centred: all its width, but an EAN or UPC symbol
-    // no wider than 150 % of its nominal size, and a symbol of widths from pairs in the box
-    // that draws it widest.
-    void PlaceFor(const TTypeChoice& type, const std::string& given, long double offsetX) {
-        double width = Boxes.SymbolWidth;
-        const TBarCodeType t = type.Type();
-        if (IsEanType(t)) {
-            const bool ean8 =
-                t == TBarCodeType::EAN8 || (t == TBarCodeType::EAN && given.size() <= 8);
-            width = std::min(width, (ean8 ? 81 : 113) * MaxEanModule);
-        } else if (WidthsFromPairs(t)) {
-            width = WidestBox(PaddedText(Traits(t), KeptText(given)), offsetX);  // as Print pads it
-        }
-        SetBox(width);
+    // The symbol's box in the space above the caption, centred both ways, with the
+    // proportions its type wants (found by drawing it), and a warning when the label is too
+    // narrow for the module its standard asks.
+    void PlaceFor(TLabelDrawn& label) {
+        TQRPrinter& P = ParentReport()->GetQRPrinter();
+        const int dpi = P.GetResolutionX();
+        const double pxPerMm = dpi / 25.4;
+        const TBarCodeType t = label.Type.Type();
+        const bool ean8 = t == TBarCodeType::EAN8 ||
+                          (t == TBarCodeType::EAN && label.Given.size() <= 8);
+        const std::string kept = GetText();
+        SetText(label.Text);  // drawn as Print will draw it
+        const TLabelSymbol box = SizeOnLabel(
+            label.Type, ean8, dpi, static_cast<int>(Boxes.SymbolWidth * pxPerMm),
+            static_cast<int>(Boxes.SymbolHeight * pxPerMm),
+            [&](int width) { return DrawAt(width); });
+        SetText(kept);
+        // Half a pixel more, so the box's edges converted to printer pixels never lose one.
+        SetBox((box.Width + 0.5) / pxPerMm, (box.Height + 0.5) / pxPerMm);
+        label.Warning = box.Warning;
     }
 
-    void SetBox(double width) {
+    void SetBox(double width, double height) {
+        width = std::min(width, Boxes.SymbolWidth);
+        height = std::min(height, Boxes.SymbolHeight);
         GetSize()->SetWidth(width);
         GetSize()->SetLeft(Boxes.SymbolLeft + (Boxes.SymbolWidth - width) / 2);
+        GetSize()->SetHeight(height);
+        GetSize()->SetTop(Top + (Boxes.SymbolHeight - height) / 2);
     }
 
-    // Draws the text onto a recording in boxes from the label's width down, each as many
-    // printer pixels wide as it will print, and gives the box whose bars span the most.
-    double WidestBox(const std::string& text, long double offsetX) {
+    // Draws the text onto a recording in a box of that many printer pixels across and gives
+    // its narrowest bar and the span of its bars.
+    TSymbolMeasure DrawAt(int width) {
         TQRPrinter& P = ParentReport()->GetQRPrinter();
         TRecordingDevice device(1 << 20, 1 << 20, P.GetResolutionX(), P.GetResolutionY());
         TCanvas canvas(&device);
-        const std::string kept = GetText();
-        SetText(text);
-        double best = Boxes.SymbolWidth;
-        long widest = -1;
-        for (int i = 0; i <= FitSteps; ++i) {
-            const double width = Boxes.SymbolWidth * (1 - i * FitStep);
-            SetBox(width);
-            const long double left = GetSize()->GetLeft() + offsetX;
-            device.Clear();
-            TDrawReport report;
-            {
-                TPrinterBounds held(*this);  // Size stays; SetBox puts the bounds back
-                SetBounds(0, 0, P.XPos(left + width) - P.XPos(left),
-                          P.YPos(GetSize()->GetHeight()) - P.YPos(0));
-                DrawBarCode(&canvas, P.GetResolutionX(), report);
-            }
-            long from = LONG_MAX, to = LONG_MIN;
-            for (const TRecordedOp& op : device.Ops())
-                if (op.Kind == TRecordedOp::TKind::Rect && op.Brush.Color == GetBarColor()) {
-                    from = std::min<long>(from, op.Rect.Left);
-                    to = std::max<long>(to, op.Rect.Right);
-                }
-            if (report.Drawn() && to > from && to - from > widest) {
-                widest = to - from;
-                best = width;
-            }
+        TDrawReport report;
+        {
+            TPrinterBounds held(*this);  // Size stays
+            SetBounds(0, 0, width, P.YPos(Boxes.SymbolHeight) - P.YPos(0));
+            DrawBarCode(&canvas, P.GetResolutionX(), report);
         }
-        SetText(kept);
-        return best;
+        TSymbolMeasure m;
+        if (!report.Drawn()) return m;
+        long narrow = LONG_MAX, from = LONG_MAX, to = LONG_MIN;
+        for (const TRecordedOp& op : device.Ops())
+            if (op.Kind == TRecordedOp::TKind::Rect && op.Brush.Color == GetBarColor() &&
+                op.Rect.Width() > 0) {
+                narrow = std::min<long>(narrow, op.Rect.Width());
+                from = std::min<long>(from, op.Rect.Left);
+                to = std::max<long>(to, op.Rect.Right);
+            }
+        if (narrow != LONG_MAX) m = {static_cast<int>(narrow), static_cast<int>(to - from)};
+        return m;
     }
 
     const TSheetJob& Job;
     TDataSet& Data;
     TLabelBoxes Boxes;
+    double Top = 0;  // the symbol space's top on the band, as the row placer has put it
+};
+
+// The caption under a label's symbol, on one line across the label: the field's value or
+// the fixed line, control characters shown as spaces. A caption too long for the line is set
+// smaller, down to 6 points, and past that cut with an ellipsis, and the job is told.
+class TSheetCaption : public TQRCustomLabel {
+public:
+    static constexpr int LeastPoints = 6;
+
+    TSheetCaption(TComponent* owner, const TSheetJob& job, TDataSet& data, int points)
+        : TQRCustomLabel(owner), Job(job), Data(data), Points(points) {}
+
+    std::string PrintText() const override { return Line; }
+    std::string DesignText() const override {
+        return Job.CaptionField.empty() ? Job.Caption : Job.CaptionField;
+    }
+
+    void Print(long double OffsetX, long double OffsetY) override {
+        TCanvas& canvas = ParentReport()->GetQRPrinter().GetCanvas();
+        const int ppi = GetDeviceCaps(canvas.Handle(), LOGPIXELSY);
+        const int room = PrinterBox(OffsetX, OffsetY).Width();
+        const std::string text = Spaced(Raw());
+        TCanvas measure(canvas.GetDevice());
+        auto widthAt = [&](const std::string& s, int points) {
+            GetFont()->SetSize(points);
+            measure.Font = GetFont()->At(ppi);
+            return measure.TextExtentUtf8(s).Width;
+        };
+        int points = Points;
+        while (points > LeastPoints && widthAt(text, points) > room) --points;
+        Line = text;
+        if (widthAt(text, points) > room) {
+            Line = Cut(text, [&](const std::string& s) { return widthAt(s, points) <= room; });
+            if (Job.CaptionCut) Job.CaptionCut(ParentReport()->GetRecordNumber(), text, Line);
+        }
+        GetFont()->SetSize(points);
+        TQRCustomLabel::Print(OffsetX, OffsetY);
+        GetFont()->SetSize(Points);
+    }
+
+private:
+    std::string Raw() const {
+        if (Job.CaptionField.empty()) return Job.Caption;
+        const TField* field = Data.FindField(Job.CaptionField);
+        return field ? field->GetAsUtf8() : std::string();
+    }
+
+    // Tabs, line breaks and other control characters would draw as missing-glyph boxes.
+    static std::string Spaced(std::string s) {
+        for (char& c : s)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+        return s;
+    }
+
+    // The longest start of the text, whole characters, that fits with an ellipsis after it.
+    static std::string Cut(const std::string& text, const std::function<bool(const std::string&)>& fits) {
+        static const std::string ellipsis = "\xE2\x80\xA6";
+        std::vector<std::size_t> ends;  // where each UTF-8 character ends
+        for (std::size_t i = 1; i <= text.size(); ++i)
+            if (i == text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+                ends.push_back(i);
+        std::size_t lo = 0, hi = ends.size();  // characters kept: lo fit, more than hi do not
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi + 1) / 2;
+            if (fits(text.substr(0, ends[mid - 1]) + ellipsis)) lo = mid;
+            else hi = mid - 1;
+        }
+        return (lo == 0 ? std::string() : text.substr(0, ends[lo - 1])) + ellipsis;
+    }
+
+    const TSheetJob& Job;
+    TDataSet& Data;
+    const int Points;
+    std::string Line;
 };
 
 // An empty summary band: it prints after the last label, before the file is written.
@@ -268,17 +328,6 @@ void SetPage(TQuickRep& report, const TSheetLayout& s) {
 }
 
 // The caption under the symbol: the field's value, or the fixed line.
-TQRCustomLabel* MakeCaption(TQuickRep& report, const TSheetJob& job, TDataSet& data) {
-    if (!job.CaptionField.empty()) {
-        auto* text = new TQRDBText(&report);
-        text->SetDataSet(&data);
-        text->SetDataField(job.CaptionField);
-        return text;
-    }
-    auto* text = new TQRLabel(&report);
-    text->SetCaption(job.Caption);
-    return text;
-}
 
 }  // namespace
 
@@ -311,7 +360,7 @@ TSheetOutcome PrintSheet(const TSheetJob& job, TDataSet& data) {
     rows->Follow(symbol);
 
     if (caption) {
-        TQRCustomLabel* line = MakeCaption(report, job, data);
+        auto* line = new TSheetCaption(&report, job, data, boxes.CaptionPoints);
         line->SetParent(detail);
         line->GetSize()->SetLeft(boxes.SymbolLeft);
         line->GetSize()->SetTop(boxes.CaptionTop);

@@ -21,6 +21,7 @@ struct TLabelDrawn {
     std::string Given;    // the field's value, Latin-1
     std::string Text;     // the text drawn (padded, with its type's prefix)
     std::string Problem;  // why barcd drew no symbol on the label; empty when it did
+    std::string Warning;  // the label is too narrow for the module the type's standard asks
     TDrawReport Report;   // what the drawing did
     int AreaWidth = 0;    // the symbol's box, printer pixels
     int PixelsPerInch = 0;
@@ -43,6 +44,9 @@ struct TSheetJob {
     // Before a label is drawn, its type, field value and text known: why it is left empty
     // instead, or nothing. May be none.
     std::function<std::string(const TLabelDrawn&)> Refuses;
+    // A caption too long for its line even at 6 points, and the start of it printed.
+    std::function<void(long record, const std::string& caption, const std::string& printed)>
+        CaptionCut;
     // After each label, in record order. May throw: the run stops and writes nothing.
     std::function<void(const TLabelDrawn&)> Printed;
     // After the last label, before the file is written. May throw to write nothing.

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <tuple>
 
@@ -97,59 +98,30 @@ private:
     TCanvas Canvas;
 };
 
-// The least control width whose symbol draws at all.
-int LeastDrawingWidth(TProbe& probe) {
+using TNarrowAt = std::function<int(int)>;
+
+// The least width whose symbol draws at all, up to most; 0 when none does.
+int LeastDrawingWidth(const TNarrowAt& narrowAt, int most) {
     int hi = 1;
-    while (probe.At(hi).Narrow == 0) {
-        if (hi >= MaxControlPixels) return 0;
-        hi = std::min(hi * 2, MaxControlPixels);
+    while (narrowAt(hi) == 0) {
+        if (hi >= most) return 0;
+        hi = std::min(hi * 2, most);
     }
     int lo = hi / 2;  // does not draw, or 0
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
-        (probe.At(mid).Narrow > 0 ? hi : lo) = mid;
+        (narrowAt(mid) > 0 ? hi : lo) = mid;
     }
     return hi;
 }
 
-// The least control width in (lo, hi] whose narrow element differs from lo's.
-int FirstChange(TProbe& probe, int lo, int hi, int before) {
+// The least width in (lo, hi] whose narrow element differs from lo's.
+int FirstChange(const TNarrowAt& narrowAt, int lo, int hi, int before) {
     while (hi - lo > 1) {
         const int mid = lo + (hi - lo) / 2;
-        (probe.At(mid).Narrow != before ? hi : lo) = mid;
+        (narrowAt(mid) != before ? hi : lo) = mid;
     }
     return hi;
-}
-
-// The control width whose narrow element is nearest target (device pixels), the least such
-// width, so the quiet zones are what the component reserves. The element widths come from
-// pairs that fit the area, and past the widest pair from a unit of the area's width, so the
-// narrow width drops once where the pairs end and then only grows: the widths are walked in
-// steps of about 8 device pixels, closer than any two changes, and each change found exactly.
-int WidthForNarrow(TProbe& probe, double target, int step) {
-    const int least = LeastDrawingWidth(probe);
-    if (least == 0) return 0;
-    std::vector<std::pair<int, int>> firsts;  // (width, narrow) where a narrow width begins
-    int width = least, narrow = probe.At(least).Narrow;
-    firsts.push_back({width, narrow});
-    bool dropped = false;
-    while (width < MaxControlPixels && !(dropped && narrow > target + 3)) {
-        const int next = std::min(width + step, MaxControlPixels);
-        const int value = probe.At(next).Narrow;
-        if (value != narrow) {
-            const int at = FirstChange(probe, width, next, narrow);
-            const int there = probe.At(at).Narrow;
-            dropped = dropped || there < narrow;
-            firsts.push_back({at, there});
-        }
-        width = next;
-        narrow = value;
-    }
-    const auto best = std::min_element(firsts.begin(), firsts.end(), [&](auto a, auto b) {
-        const double da = std::abs(a.second - target), db = std::abs(b.second - target);
-        return da < db || (da == db && a.second > b.second);
-    });
-    return best->first;
 }
 
 // The control's pixels for device pixels at dpi: its own when the area is not converted.
@@ -162,13 +134,14 @@ int ControlPixels(const TPrintBarcode& bc, int devicePixels, int dpi) {
 // Widths found for a text's length, per thread: a batch's records mostly share theirs.
 using TWidthKey = std::tuple<int, std::size_t, bool, bool, int, int, long>;
 int CachedWidthForNarrow(TPrintBarcode& bc, TProbe& probe, double target, int dpi) {
+    const auto narrowAt = [&probe](int width) { return probe.At(width).Narrow; };
     static thread_local std::map<TWidthKey, int> widths;
     const TWidthKey key{static_cast<int>(bc.GetBarCodeType()), bc.GetText().size(),
                         bc.GetClearZone(), bc.GetAutoSizing(), dpi, Screen.GetPixelsPerInch(),
                         std::lround(target * 1000)};
     if (auto it = widths.find(key); it != widths.end()) return it->second;
     const int step = std::max(1, ControlPixels(bc, 8, dpi) - (bc.GetAutoSizing() ? 1 : 0));
-    return widths[key] = WidthForNarrow(probe, target, step);
+    return widths[key] = WidthForNarrow(narrowAt, target, step, MaxControlPixels);
 }
 
 double BarHeightMm(const TTypeChoice& type, const TSymbolOptions& o, double symbolMm) {
@@ -215,7 +188,105 @@ std::string MinimumWarning(const TTypeChoice& type, int narrow, int dpi) {
            (row.MinModuleUse.empty() ? "" : " " + std::string(row.MinModuleUse));
 }
 
+// The largest EAN and UPC module on a label, 150 % of nominal: it reads well and keeps the
+// digits well inside a wide label.
+constexpr double MaxEanModuleOnLabel = 0.495;
+// Types without a standard height on a label: at most 30 % of their width, or 15 mm.
+constexpr double LabelHeightShare = 0.3;
+constexpr double LabelBarHeightMm = 15;
+
+int LabelHeight(const TTypeChoice& type, int width, int height, int dpi) {
+    const int share = static_cast<int>(LabelHeightShare * width);
+    if (type.Type() == TBarCodeType::ITF14) {
+        const int standard = Pixels(Itf14BarHeightMm, dpi);
+        return standard <= height ? standard : std::min(height, share);
+    }
+    return std::min(height, std::max(share, Pixels(LabelBarHeightMm, dpi)));
+}
+
+// Code 128 and EAN-128 on the report component take the largest whole module that fits the
+// box and put what is left into quiet zones: a box of the symbol's modules at the module
+// wanted, with what it can take of ten modules each side.
+int Code128Width(int module, int width, const std::function<TSymbolMeasure(int)>& drawAt) {
+    const TSymbolMeasure full = drawAt(width);
+    if (full.Narrow == 0) return width;
+    const int modules = full.Span / full.Narrow;
+    module = std::min(module, width / std::max(modules, 1));
+    if (module < 1) return width;
+    return std::min(width, modules * module + std::min(20 * module, modules - 1));
+}
+
 }  // namespace
+
+TLabelSymbol SizeOnLabel(const TTypeChoice& type, bool ean8, int dpi, int width, int height,
+                         const std::function<TSymbolMeasure(int)>& drawAt) {
+    TLabelSymbol s{width, height, {}};
+    const TBarCodeTraits& row = type.Traits();
+    const double least = row.MinModuleMm / MmPerInch * dpi;  // 0 where none is set
+    const double module = std::max(DefaultModuleMm(type), row.MinModuleMm) / MmPerInch * dpi;
+    switch (row.Family) {
+        case TTypeFamily::PostNet:
+        case TTypeFamily::Fim: return s;
+        case TTypeFamily::Ean: {
+            const int modules = ean8 ? Ean8Modules : Ean13Modules;
+            const int rows = EanBarModules + EanDigitModules;
+            const int m = std::min({static_cast<int>(MaxEanModuleOnLabel / MmPerInch * dpi),
+                                    width / modules, height / rows});
+            if (m < 1) return s;
+            s.Width = modules * m;
+            s.Height = rows * m;
+            break;
+        }
+        case TTypeFamily::Code128:
+            s.Width = Code128Width(static_cast<int>(std::ceil(std::max(module, least) - 1e-9)),
+                                   width, drawAt);
+            s.Height = LabelHeight(type, drawAt(s.Width).Span, height, dpi);
+            break;
+        case TTypeFamily::Code39:
+        case TTypeFamily::Interleaved2Of5: {
+            const auto narrowAt = [&drawAt](int w) { return drawAt(w).Narrow; };
+            const int step = std::max(1, dpi / 75);
+            if (const int w = WidthForNarrow(narrowAt, module, step, width, least); w > 0)
+                s.Width = w;
+            s.Height = LabelHeight(type, drawAt(s.Width).Span, height, dpi);
+            break;
+        }
+    }
+    s.Warning = MinimumWarning(type, drawAt(s.Width).Narrow, dpi);
+    if (!s.Warning.empty()) s.Warning += ": the label is too small for more";
+    return s;
+}
+
+int WidthForNarrow(const std::function<int(int)>& narrowAt, double target, int step, int most,
+                   double atLeast) {
+    const int least = LeastDrawingWidth(narrowAt, most);
+    if (least == 0) return 0;
+    std::vector<std::pair<int, int>> firsts;  // (width, narrow) where a narrow width begins
+    int width = least, narrow = narrowAt(least);
+    firsts.push_back({width, narrow});
+    bool dropped = false;
+    while (width < most && !(dropped && narrow > std::max(target, atLeast) + 3)) {
+        const int next = std::min(width + step, most);
+        const int value = narrowAt(next);
+        if (value != narrow) {
+            const int at = FirstChange(narrowAt, width, next, narrow);
+            const int there = narrowAt(at);
+            dropped = dropped || there < narrow;
+            firsts.push_back({at, there});
+        }
+        width = next;
+        narrow = value;
+    }
+    // Those at least atLeast come first; then the nearest the target, the wider at a tie.
+    const auto best = std::min_element(firsts.begin(), firsts.end(), [&](auto a, auto b) {
+        const bool fa = a.second >= atLeast, fb = b.second >= atLeast;
+        if (fa != fb) return fa;
+        if (!fa) return a.second > b.second;
+        const double da = std::abs(a.second - target), db = std::abs(b.second - target);
+        return da < db || (da == db && a.second > b.second);
+    });
+    return best->first;
+}
 
 double DefaultModuleMm(const TTypeChoice& type) {
     switch (type.Traits().Family) {

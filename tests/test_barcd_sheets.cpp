@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -275,16 +276,21 @@ std::vector<std::string> CutLabels(const std::string& pdf, const TGeometry& g, i
 
 // The dark span across a label's image at a fraction of its height: first and last dark
 // column, or {-1, -1}.
-std::pair<int, int> DarkSpanAt(const std::string& path, double fraction) {
+// The widest dark span across a row of the label's symbol space, which its caption's line
+// does not reach: (-1, -1) when the symbol space is blank.
+std::pair<int, int> SymbolSpan(const std::string& path) {
     const TGrayImage image = ReadPgm(path);
-    const int y = static_cast<int>(image.Height * fraction);
-    int first = -1, last = -1;
-    for (int x = 0; x < image.Width; ++x)
-        if (image.Dark(x, y)) {
-            if (first < 0) first = x;
-            last = x;
-        }
-    return {first, last};
+    std::pair<int, int> widest{-1, -1};
+    for (int y = image.Height / 20; y < image.Height * 3 / 4; ++y) {
+        int first = -1, last = -1;
+        for (int x = 0; x < image.Width; ++x)
+            if (image.Dark(x, y)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (last - first > widest.second - widest.first) widest = {first, last};
+    }
+    return widest;
 }
 
 class BarcdSheetRunTest : public ::testing::Test {
@@ -413,7 +419,7 @@ TEST_P(BarcdSheetRunsTest, EachLabelReadsItsRecordAcrossThenDownPageByPage) {
         if (i >= rows.size()) continue;
         // The symbol stands in the middle of its label and takes a good part of its width
         // (a box of the label's whole width would make an ITF-14 a sixth of it).
-        const auto [first, last] = DarkSpanAt(labels[i], 0.3);
+        const auto [first, last] = SymbolSpan(labels[i]);
         const double width = Px(c.G.Width, dpi);
         EXPECT_GE(last - first, 0.25 * width) << labels[i];
         EXPECT_NEAR((first + last) / 2.0, width / 2, Px(1.5, dpi)) << labels[i];
@@ -444,7 +450,7 @@ TEST_F(BarcdSheetRunTest, EanSymbolsKeepToOneAndAHalfTimesTheirSizeOnWideLabels)
     // EAN-13: the 95 modules of the bars at most 0.495 mm each, and fitted: at least the
     // module the width would give less one pixel. EAN-8: 67 modules.
     for (const auto& [label, modules] : {std::pair{labels[0], 95}, std::pair{labels[1], 67}}) {
-        const auto [first, last] = DarkSpanAt(label, 0.3);
+        const auto [first, last] = SymbolSpan(label);
         const int span = last + 1 - first;
         EXPECT_LE(span, modules * 0.495 / 25.4 * 600 + 1) << label;
         EXPECT_GE(span, modules * (0.495 / 25.4 * 600 - 1)) << label;
@@ -490,7 +496,7 @@ TEST_F(BarcdSheetRunTest, ARecordThatCannotBeDrawnLeavesItsLabelEmptyAndIsReport
     auto labels = CutLabels(pdf, Presets[0].G, 1, 600, dir);
     labels.resize(9);
     // Records 2, 4, 5 and 8 have no symbol.
-    for (int i : {1, 3, 4, 7}) EXPECT_EQ(DarkSpanAt(labels[i], 0.3).first, -1) << labels[i];
+    for (int i : {1, 3, 4, 7}) EXPECT_EQ(SymbolSpan(labels[i]).first, -1) << labels[i];
     EXPECT_EQ(ReadLabels(labels),
               (std::vector<std::string>{"4006381333931", "", "96385074", "", "",
                                         "0036000291452", "0036000291452", "", ""}));
@@ -505,7 +511,7 @@ TEST_F(BarcdSheetRunTest, ARecordThatCannotBeDrawnLeavesItsLabelEmptyAndIsReport
         << r.Err;
     EXPECT_NE(r.Err.find("8 records: 5 printed, 3 failed"), std::string::npos) << r.Err;
     labels = CutLabels(pdf, Presets[0].G, 1, 600, dir);
-    EXPECT_GT(DarkSpanAt(labels[3], 0.3).second - DarkSpanAt(labels[3], 0.3).first, 500);
+    EXPECT_GT(SymbolSpan(labels[3]).second - SymbolSpan(labels[3]).first, 500);
 
     // --strict: a record that failed leaves no sheet written.
     fs::remove(pdf);
@@ -526,6 +532,129 @@ TEST_F(BarcdSheetRunTest, ARecordThatCannotBeDrawnLeavesItsLabelEmptyAndIsReport
     for (const auto& e : fs::directory_iterator(Dir))
         EXPECT_EQ(e.path().filename().string().rfind(".barcd-", 0), std::string::npos)
             << e.path();
+}
+
+// What a label's picture shows: the dark pixels' box, the symbol's rows (the widest dark
+// span above the caption), and the narrowest bar across the symbol's middle row.
+struct TLabelInk {
+    int Left = INT_MAX, Top = INT_MAX, Right = -1, Bottom = -1;  // every dark pixel
+    int BarsTop = -1, BarsBottom = -1;  // the rows of the first bar's column
+    int Narrow = INT_MAX;
+};
+
+TLabelInk InkOf(const std::string& path) {
+    const TGrayImage image = ReadPgm(path);
+    TLabelInk ink;
+    for (int y = 0; y < image.Height; ++y)
+        for (int x = 0; x < image.Width; ++x)
+            if (image.Dark(x, y)) {
+                ink.Left = std::min(ink.Left, x);
+                ink.Right = std::max(ink.Right, x);
+                ink.Top = std::min(ink.Top, y);
+                ink.Bottom = std::max(ink.Bottom, y);
+            }
+    const auto [first, last] = SymbolSpan(path);
+    if (first < 0) return ink;
+    int y = 0;
+    while (y < image.Height && !image.Dark(first, y)) ++y;
+    ink.BarsTop = y;
+    while (y < image.Height && image.Dark(first, y)) ++y;
+    ink.BarsBottom = y;
+    const int middle = (ink.BarsTop + ink.BarsBottom) / 2;
+    for (int x = first; x <= last; ++x) {
+        if (!image.Dark(x, middle)) continue;
+        const int from = x;
+        while (x <= last && image.Dark(x, middle)) ++x;
+        ink.Narrow = std::min(ink.Narrow, x - from);
+    }
+    return ink;
+}
+
+// The parcels on Letter labels of 4 x 2 in, as the demo prints them: ITF-14 at GS1's height
+// and module, centred above its caption, everything a millimetre inside its label, every
+// label read by both decoders.
+TEST_F(BarcdSheetRunTest, Itf14OnParcelLabelsHasItsStandardsHeightAndModule) {
+    const std::string pdf = Dir + "/parcels.pdf";
+    const auto r = RunBarcd("batch --db " + ShellQuote(Db) +
+                            " --table parcels --field itf14 --type ITF14 --caption-field "
+                            "destination --pdf " + ShellQuote(pdf) + " --sheet letter-2x5");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;  // the summary alone
+    const std::string dir = Dir + "/labels";
+    fs::create_directories(dir);
+    constexpr int dpi = 600;
+    const auto labels = CutLabels(pdf, Presets[3].G, 2, dpi, dir);
+    const auto rows = Rows("SELECT itf14 FROM parcels ORDER BY id LIMIT 20");
+    const auto read = ReadLabels(labels);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(read[i], AsRead(rows[i][0], "ITF14")) << labels[i];
+        const TLabelInk ink = InkOf(labels[i]);
+        const int edge = Px(1, dpi);
+        EXPECT_GE(ink.Left, edge) << labels[i];
+        EXPECT_GE(ink.Top, edge) << labels[i];
+        EXPECT_LE(ink.Right, Px(101.6, dpi) - edge) << labels[i];
+        EXPECT_LE(ink.Bottom, Px(50.8, dpi) - edge) << labels[i];
+        // 32 mm high, bearer bars included, at a narrow element of at least 0.495 mm.
+        EXPECT_NEAR(ink.BarsBottom - ink.BarsTop, Px(32, dpi), Px(0.3, dpi)) << labels[i];
+        EXPECT_GE(ink.Narrow, 0.495 / 25.4 * dpi - 1) << labels[i];
+        EXPECT_NEAR((ink.Left + ink.Right) / 2.0, Px(101.6, dpi) / 2.0, Px(1, dpi)) << labels[i];
+    }
+}
+
+// Symbols other than EAN and ITF-14 keep to 30 % of their width or 15 mm, whichever is more.
+TEST_F(BarcdSheetRunTest, OtherSymbolsKeepSensibleProportions) {
+    const std::string pdf = Dir + "/tracking.pdf";
+    const auto r = RunBarcd("batch --db " + ShellQuote(Db) +
+                            " --sql 'SELECT tracking FROM parcels ORDER BY id LIMIT 3' --field "
+                            "tracking --type Code128 --pdf " + ShellQuote(pdf) +
+                            " --sheet a4-2x7");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string dir = Dir + "/labels";
+    fs::create_directories(dir);
+    const auto labels = CutLabels(pdf, Presets[1].G, 1, 600, dir);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const TLabelInk ink = InkOf(labels[i]);
+        const int width = ink.Right + 1 - ink.Left;
+        const int height = ink.BarsBottom - ink.BarsTop;
+        // A pixel either way for rounding the box to printer pixels.
+        EXPECT_LE(height, std::max(0.3 * width, Px(15, 600) + 0.0) + 2) << labels[i];
+        EXPECT_GE(height, Px(15, 600) - 1) << labels[i];
+        // The module Code 128 has by default here: 0.33 mm.
+        EXPECT_NEAR(ink.Narrow, 0.33 / 25.4 * 600, 1) << labels[i];
+    }
+}
+
+// A caption too long for its line is set smaller down to 6 points, then cut with an
+// ellipsis and a warning naming the record; control characters are spaces.
+TEST_F(BarcdSheetRunTest, CaptionsKeepToOneLineInsideTheLabel) {
+    const std::string csv = Csv(Dir,
+                                "code,name\n"
+                                "400638133393,Short\n"
+                                "400638133393,\"" + std::string(28, 'W') + "\"\n"
+                                "400638133393,\"" + std::string(120, 'W') + "\"\n"
+                                "400638133393,\"Tab\there\"\n");
+    const std::string pdf = Dir + "/captions.pdf";
+    const auto r = RunBarcd("batch --csv " + ShellQuote(csv) +
+                            " --field code --type EAN13 --caption-field name --pdf " +
+                            ShellQuote(pdf) + " --sheet letter-3x10");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Err.find("barcd: record 3: warning: the caption \"" + std::string(120, 'W') +
+                         "\" is too long for the label even at 6 points: it is cut to \"WWW"),
+              std::string::npos)
+        << r.Err;
+    EXPECT_EQ(r.Err.find("record 2: warning"), std::string::npos) << r.Err;
+    const auto text = RunCommand("pdftotext -layout " + ShellQuote(pdf) + " -");
+    EXPECT_NE(text.Out.find("Tab here"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("W\xE2\x80\xA6"), std::string::npos) << text.Out;  // the ellipsis
+    const std::string dir = Dir + "/labels";
+    fs::create_directories(dir);
+    const auto labels = CutLabels(pdf, Presets[2].G, 1, 600, dir);
+    for (std::size_t i = 0; i < 4; ++i) {
+        const TLabelInk ink = InkOf(labels[i]);
+        EXPECT_GE(ink.Left, Px(1, 600)) << labels[i];
+        EXPECT_LE(ink.Right, Px(66.675, 600) - Px(1, 600)) << labels[i];
+        EXPECT_LE(ink.Bottom, Px(25.4, 600) - Px(1, 600)) << labels[i];
+    }
 }
 
 TEST_F(BarcdSheetRunTest, DataThatCannotBeReadWritesNoSheet) {
