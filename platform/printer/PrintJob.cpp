@@ -216,8 +216,12 @@ void InstallJobCancelOnSignals() {
         struct sigaction action {};
         action.sa_handler = PostSignal;
         sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, &PreviousInt);
-        ::sigaction(SIGTERM, &action, &PreviousTerm);
+        // A signal the program was started to ignore (a job in the background of a shell)
+        // stays ignored.
+        for (auto [sig, previous] : {std::pair{SIGINT, &PreviousInt}, std::pair{SIGTERM, &PreviousTerm}}) {
+            ::sigaction(sig, nullptr, previous);
+            if (previous->sa_handler != SIG_IGN) ::sigaction(sig, &action, nullptr);
+        }
     });
 }
 

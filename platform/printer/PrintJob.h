@@ -57,8 +57,8 @@ private:
 };
 
 // SIGINT and SIGTERM cancel the print jobs still open before the process ends as the signal
-// would (through the handler there was before). Call once from a program's main, after
-// InstallOutputCleanupOnSignals.
+// would (through the handler there was before); one the program was started to ignore stays
+// ignored. Call once from a program's main, after InstallOutputCleanupOnSignals.
 BARCD_API void InstallJobCancelOnSignals();
 
 }  // namespace barcd
