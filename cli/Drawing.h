@@ -21,6 +21,8 @@ struct TDrawing {
     // The page under the symbol: filled with this colour unless it is to stay transparent.
     TColor Background = clWhite;
     bool FillBackground = true;
+    // SVG text as the glyphs' outlines (for readers without the font) instead of <text>.
+    bool SvgOutlines = false;
     bool OwnCanvas = false;  // painted by the control on its own canvas
 };
 

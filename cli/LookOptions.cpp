@@ -15,12 +15,24 @@ void TLookOptions::AddTo(CLI::App& c) {
                           ->excludes(CaptionOpt);
     c.add_flag("--transparent", Transparent,
                "SVG and PDF: leave the page's background out (spaces are still painted)");
+    SvgTextOpt = c.add_option("--svg-text", SvgText,
+                              "SVG: the digits and captions as text in their font (text), or "
+                              "as the glyphs' outlines, for readers that lack the font (outline)")
+                     ->check(CLI::IsMember({"text", "outline"}))
+                     ->capture_default_str();
 }
 
 void TLookOptions::Check(TOutputFormat format) const {
     if (Transparent && format == TOutputFormat::Png)
         throw EUsage("--transparent: PNG files are written opaque; write .svg or .pdf for a "
                      "transparent background");
+    if (SvgTextOpt && SvgTextOpt->count() > 0 && format != TOutputFormat::Svg)
+        throw EUsage("--svg-text: only SVG files hold text; this output is not .svg");
+}
+
+void TLookOptions::ApplyTo(TDrawing& drawing) const {
+    drawing.FillBackground = !Transparent;
+    drawing.SvgOutlines = SvgText == "outline";
 }
 
 std::string TLookOptions::CaptionFor(TBoundData* data) const {

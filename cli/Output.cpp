@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/graphics/ImageDevice.h"
+#include "platform/graphics/SvgDevice.h"
 #include "platform/graphics/VectorDevice.h"
 #include "platform/core/Rounding.h"
 #include "platform/graphics/OutputFile.h"
@@ -60,6 +61,17 @@ std::string PngSizeProblem(const TRect& crop) {
 
 namespace {
 
+// A vector page starts in the drawing's background colour unless it is to stay transparent.
+void PaintPage(const TDrawing& d, TCanvasDevice& device, int width, int height) {
+    if (!d.FillBackground) return;
+    const TRect page{0, 0, width, height};
+    TPen pen;
+    pen.Color = d.Background;
+    TBrush brush;
+    brush.Color = d.Background;
+    device.Rectangle(page, pen, brush, page);
+}
+
 void EncodeInto(const TDrawing& d, TOutputFormat format, TByteSink& out) {
     const TRect crop = d.Crop;
     const int ppi = d.PixelsPerInch;
@@ -75,20 +87,20 @@ void EncodeInto(const TDrawing& d, TOutputFormat format, TByteSink& out) {
         image.SavePng(out);
         return;
     }
+    if (format == TOutputFormat::Svg && !d.SvgOutlines) {
+        TSvgDevice svg(out, width, height, ppi, ppi);
+        PaintPage(d, svg, width, height);
+        d.Recording->ReplayOn(svg, -crop.Left, -crop.Top);
+        svg.Finish();
+        return;
+    }
     const bool svg = format == TOutputFormat::Svg;
     auto kind = svg ? TVectorDevice::TFormat::Svg : TVectorDevice::TFormat::Pdf;
     // SVG goes through memory, where its ids are made the document's own.
     TMemorySink memory;
     TByteSink& sink = svg ? static_cast<TByteSink&>(memory) : out;
     TVectorDevice vector(kind, sink, width, height, ppi, ppi);
-    if (d.FillBackground) {
-        const TRect page{0, 0, width, height};
-        TPen pen;
-        pen.Color = d.Background;
-        TBrush brush;
-        brush.Color = d.Background;
-        vector.Rectangle(page, pen, brush, page);
-    }
+    PaintPage(d, vector, width, height);
     d.Recording->ReplayOn(vector, -crop.Left, -crop.Top);
     vector.Finish();
     if (svg) {

@@ -29,7 +29,7 @@ TRecordSymbol TRecordSymbols::Draw(const TTypeChoice& type) {
     }
     r.Symbol = DrawSymbol(bc, type, given, O.Symbol, Dpi);
     TDrawing& d = r.Symbol.Drawing;
-    d.FillBackground = !O.Look.Transparent;
+    O.Look.ApplyTo(d);
     const std::string caption = O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&Data);
     AddCaption(d, caption, bc.GetBarColor());
     if (Format == TOutputFormat::Png && r.Symbol.Drawn()) r.FileProblem = PngSizeProblem(d.Crop);

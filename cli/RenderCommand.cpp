@@ -57,7 +57,7 @@ struct TRenderRun {
         for (const auto& w : WarningsToWrite(symbol, std::move(warnings), Symbol))
             std::cerr << "barcd: warning: " << w << "\n";
 
-        d.FillBackground = !Look.Transparent;
+        Look.ApplyTo(d);
         AddCaption(d, caption, bc.GetBarColor());
         if (!format) {
             PrintDrawing(d, printer);

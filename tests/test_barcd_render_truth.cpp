@@ -257,13 +257,22 @@ TEST(BarcdRenderTruthTest, ColouredEanIsInItsColoursThroughAndThrough) {
         }
     }
 
-    // SVG: only the two colours are painted.
+    // SVG: only the two colours are painted, the digits' text and their outlines alike.
     r = RunBarcd(args + "-o " + dir + "/e.svg");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
     const std::string svg = ReadText(dir + "/e.svg");
-    EXPECT_EQ(svg.find("rgb(0%,0%,0%)"), std::string::npos);
-    EXPECT_EQ(svg.find("rgb(100%,100%,100%)"), std::string::npos);
-    EXPECT_NE(svg.find("rgb(0%,20%,60%)"), std::string::npos);
+    EXPECT_EQ(svg.find("#000000"), std::string::npos);
+    EXPECT_EQ(svg.find("#ffffff"), std::string::npos);
+    EXPECT_NE(svg.find("<g font-family=\"Liberation Sans\" font-weight=\"bold\" font-size=\"50.1259\" "
+                       "fill=\"#003399\">"),
+              std::string::npos) << svg;
+    EXPECT_NE(svg.find("<path fill=\"#ffee88\""), std::string::npos) << svg;
+    r = RunBarcd(args + "--svg-text outline -o " + dir + "/o.svg");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string outlines = ReadText(dir + "/o.svg");
+    EXPECT_EQ(outlines.find("rgb(0%,0%,0%)"), std::string::npos);
+    EXPECT_EQ(outlines.find("rgb(100%,100%,100%)"), std::string::npos);
+    EXPECT_NE(outlines.find("rgb(0%,20%,60%)"), std::string::npos);
 
     r = RunBarcd(args + "--transparent -o " + dir + "/t.png");
     EXPECT_EQ(r.ExitCode, 2);

@@ -242,19 +242,29 @@ TEST(TextRendering, VectorOutputsCarryTheDigits) {
         EXPECT_GT(dark, 100) << "digit " << d;
     }
 
-    const std::string svg = dir + "/ean.svg";
-    ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 --dpi 300 -o " + ShellQuote(svg))
-                  .ExitCode,
-              0);
-    std::ifstream in(svg);
-    std::stringstream content;
-    content << in.rdbuf();
-    const std::string s = content.str();
-    int glyphUses = 0;
-    for (auto at = s.find("xlink:href=\"#glyph"); at != std::string::npos;
-         at = s.find("xlink:href=\"#glyph", at + 1))
-        ++glyphUses;
-    EXPECT_EQ(glyphUses, 13);
+    // SVG: the digits as text, or with --svg-text outline as uses of their glyphs' outlines.
+    auto count = [](const std::string& s, const std::string& what) {
+        int n = 0;
+        for (auto at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (const std::string mode : {"text", "outline"}) {
+        const std::string svg = dir + "/ean-" + mode + ".svg";
+        ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 --dpi 300 --svg-text " + mode +
+                           " -o " + ShellQuote(svg))
+                      .ExitCode,
+                  0);
+        std::ifstream in(svg);
+        std::stringstream content;
+        content << in.rdbuf();
+        const std::string s = content.str();
+        if (mode == "text") {
+            EXPECT_EQ(count(s, "<text "), 13);
+            EXPECT_EQ(count(s, "xlink:href=\"#glyph"), 0);
+        } else {
+            EXPECT_EQ(count(s, "xlink:href=\"#glyph"), 13);
+        }
+    }
 }
 
 }  // namespace
