@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Barcd4/PrintBarcode.h"
-#include "cli/Drawing.h"
+#include "render/Drawing.h"
 #include "platform/graphics/ImageDevice.h"
 #include "platform/graphics/RecordingDevice.h"
 
@@ -41,7 +41,7 @@ void BM_Code39RenderToPngFile(benchmark::State& state) {
     TPrintBarcode bc(nullptr);
     Configure(bc, TBarCodeType::Code39, "BENCH-1234567");
     for (auto _ : state) {
-        cli::TDrawing d = cli::DrawOnCanvas(bc, 600);
+        TDrawing d = DrawOnCanvas(bc, 600);
         TImageDevice image(d.Crop.Width(), d.Crop.Height(), 600, 600);
         d.Recording->ReplayOn(image, -d.Crop.Left, -d.Crop.Top);
         image.SavePng("/tmp/bench_render.png");

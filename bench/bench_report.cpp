@@ -56,7 +56,7 @@ void PrintLabels(benchmark::State& state, TVectorDevice::TFillMerging merging,
     job.Output = (Folder() / name).string();
     job.Dpi = 600;
     job.Field = "code";
-    job.TypeOf = [](long, std::string*) { return cli::TTypeChoice(TBarCodeType::EAN13); };
+    job.TypeOf = [](long, std::string*) { return TTypeChoice(TBarCodeType::EAN13); };
     job.Printed = [](const cli::TLabelDrawn&) {};
     job.BeforeWrite = [] {};
     int pages = 0;

@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include "Barcd4/PrintBarcode.h"
-#include "cli/Drawing.h"
-#include "cli/Output.h"
+#include "render/Drawing.h"
+#include "render/Output.h"
 #include "platform/graphics/ImageDevice.h"
 #include "platform/graphics/Fonts.h"
 #include "platform/graphics/OutputFile.h"
@@ -81,9 +81,9 @@ void DrawAndEncode(benchmark::State& state, TBarCodeType type, const char* text)
     bc.SetText(text);
     std::size_t bytes = 0;
     for (auto _ : state) {
-        cli::TDrawing d = cli::DrawOnCanvas(bc, 300);
+        TDrawing d = DrawOnCanvas(bc, 300);
         TMemorySink png;
-        cli::EncodeDrawing(d, cli::TOutputFormat::Png, png);
+        EncodeDrawing(d, TOutputFormat::Png, png);
         bytes = png.Bytes.size();
     }
     state.counters["png_bytes"] = static_cast<double>(bytes);
@@ -94,20 +94,20 @@ void BM_Ean13Record(benchmark::State& state) {
     TPrintBarcode bc(nullptr);
     bc.SetBarCodeType(TBarCodeType::EAN13);
     bc.SetText("400638133393");
-    for (auto _ : state) benchmark::DoNotOptimize(cli::DrawOnCanvas(bc, 300).Crop);
+    for (auto _ : state) benchmark::DoNotOptimize(DrawOnCanvas(bc, 300).Crop);
 }
 BENCHMARK(BM_Ean13Record);
 
 // The EAN-13 the replay and encoding benchmarks start from, recorded at 300 dpi.
-cli::TDrawing DrawnEan13() {
+TDrawing DrawnEan13() {
     TPrintBarcode bc(nullptr);
     bc.SetBarCodeType(TBarCodeType::EAN13);
     bc.SetText("400638133393");
-    return cli::DrawOnCanvas(bc, 300);
+    return DrawOnCanvas(bc, 300);
 }
 
 void BM_Ean13ReplayOntoIndexedImage(benchmark::State& state) {
-    const cli::TDrawing d = DrawnEan13();
+    const TDrawing d = DrawnEan13();
     for (auto _ : state) {
         TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
                            300, 300, clWhite, TImageDevice::TPixelFormat::Indexed,
@@ -149,7 +149,7 @@ BENCHMARK(BM_MeasureDigit);
 
 // The same replay onto a 32-bit image with antialiased digits, as a form's surface holds it.
 void BM_Ean13ReplayOntoRgbImage(benchmark::State& state) {
-    const cli::TDrawing d = DrawnEan13();
+    const TDrawing d = DrawnEan13();
     for (auto _ : state) {
         TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()),
                            300, 300);
@@ -161,7 +161,7 @@ BENCHMARK(BM_Ean13ReplayOntoRgbImage);
 
 // Only the encoding of an EAN-13 drawn at 300 dpi, as barcd writes it.
 void BM_Ean13EncodeOnly(benchmark::State& state) {
-    const cli::TDrawing d = DrawnEan13();
+    const TDrawing d = DrawnEan13();
     TImageDevice image(static_cast<int>(d.Crop.Width()), static_cast<int>(d.Crop.Height()), 300,
                        300, clWhite, TImageDevice::TPixelFormat::Indexed,
                        TImageDevice::TTextRendering::Bilevel);

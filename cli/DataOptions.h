@@ -9,7 +9,7 @@
 #include <CLI/CLI.hpp>
 
 #include "Barcd4/PrintBarcode.h"
-#include "cli/TypeNames.h"
+#include "render/TypeNames.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 

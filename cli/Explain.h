@@ -3,8 +3,8 @@
 #include <string>
 
 #include "Barcd4/PrintBarcode.h"
-#include "cli/Drawing.h"
-#include "cli/Preflight.h"
+#include "render/Drawing.h"
+#include "render/Preflight.h"
 
 namespace barcd::cli {
 

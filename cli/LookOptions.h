@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/Output.h"
+#include "render/Output.h"
 
 namespace barcd::cli {
 

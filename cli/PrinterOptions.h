@@ -5,7 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli/Drawing.h"
+#include "render/Drawing.h"
 #include "platform/printer/Printer.h"
 
 namespace barcd::cli {

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <thread>
 
-#include "cli/Drawing.h"
+#include "render/Drawing.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"

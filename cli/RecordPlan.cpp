@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "cli/DataOptions.h"
-#include "cli/Preflight.h"
+#include "render/Preflight.h"
 #include "cli/Usage.h"
 
 namespace barcd::cli {

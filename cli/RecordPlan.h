@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/FileNames.h"
-#include "cli/TypeNames.h"
+#include "render/TypeNames.h"
 #include "platform/data/DataSet.h"
 
 namespace barcd::cli {

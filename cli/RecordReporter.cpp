@@ -1,6 +1,6 @@
 #include "cli/RecordReporter.h"
 
-#include "cli/Preflight.h"
+#include "render/Preflight.h"
 
 namespace barcd::cli {
 

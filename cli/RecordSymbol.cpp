@@ -27,7 +27,7 @@ TRecordSymbol TRecordSymbols::Draw(const TTypeChoice& type) {
         r.Decision.Failure = problem;
         return r;
     }
-    r.Symbol = DrawSymbol(bc, type, given, O.Symbol, Dpi);
+    r.Symbol = DrawSymbol(bc, type, given, O.Symbol.Request(), Dpi);
     TDrawing& d = r.Symbol.Drawing;
     O.Look.ApplyTo(d);
     const std::string caption = O.Look.CaptionField.empty() ? FixedCaption : O.Look.CaptionFor(&Data);

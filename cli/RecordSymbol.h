@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "cli/Output.h"
+#include "render/Output.h"
 #include "cli/RecordOptions.h"
 #include "cli/RecordPlan.h"
-#include "cli/SymbolDrawing.h"
+#include "render/SymbolDrawing.h"
 
 namespace barcd::cli {
 

@@ -4,13 +4,13 @@
 
 #include "cli/Command.h"
 #include "cli/DataOptions.h"
-#include "cli/Drawing.h"
+#include "render/Drawing.h"
 #include "cli/Explain.h"
 #include "cli/LookOptions.h"
-#include "cli/Output.h"
-#include "cli/Preflight.h"
+#include "render/Output.h"
+#include "render/Preflight.h"
 #include "cli/PrinterOptions.h"
-#include "cli/SymbolDrawing.h"
+#include "render/SymbolDrawing.h"
 #include "cli/SymbolOptions.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
@@ -19,6 +19,39 @@
 namespace barcd::cli {
 
 namespace {
+
+// Whether one symbol is written to its file: EFailed, on one line naming the text, when it is
+// not; else the lines to say as warnings (optionWarnings, the options its type ignores,
+// first). With --strict every warning fails, but for a module below the standard's, which
+// is a warning in every mode.
+std::vector<std::string> WarningsToWrite(const TSymbolDrawing& s,
+                                         std::vector<std::string> optionWarnings,
+                                         const TSymbolOptions& o) {
+    const std::string named = s.Given.empty() ? "" : Shown(s.Given) + ": ";
+    TDecision decision = Decide(s.Verdict, s.Drawn(), {o.Lenient, false});
+    if (!decision.Failure.empty()) {
+        std::string why = decision.Failure;
+        if (s.Verdict.Code == TVerdictCode::DoesNotFit)
+            why += " (give it more room with --width, or no size to fit it)";
+        throw EFailed(named + why);
+    }
+    // On its own canvas the control may show the does-not-fit mark, which is what a form
+    // shows.
+    if (!s.Drawing.Report.Drawn())
+        for (std::string& w : decision.Warnings)
+            if (w == s.Verdict.Why) w = "the control shows the does-not-fit mark: " + w;
+    std::vector<std::string> lines = std::move(optionWarnings);
+    for (auto& w : decision.Warnings) lines.push_back(named + w);
+    if (o.Strict && !lines.empty()) {
+        // Each warning is an error: all are said, the last as the failure.
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+            std::cerr << "barcd: --strict: " << lines[i] << "\n";
+        throw EFailed("--strict: " + lines.back());
+    }
+    // A module below the standard's is a warning in every mode.
+    lines.insert(lines.end(), s.Sizing.Warnings.begin(), s.Sizing.Warnings.end());
+    return lines;
+}
 
 struct TRenderRun {
     TSymbolOptions Symbol;
@@ -48,7 +81,7 @@ struct TRenderRun {
             warnings.push_back(std::move(glyph));
         if (!prepared.HostProblem.empty())
             throw EFailed(Shown(prepared.Given) + ": " + prepared.HostProblem);
-        TSymbolDrawing symbol = DrawSymbol(bc, prepared.Type, prepared.Given, Symbol, dpi);
+        TSymbolDrawing symbol = DrawSymbol(bc, prepared.Type, prepared.Given, Symbol.Request(), dpi);
         TDrawing& d = symbol.Drawing;
         if (Verbose && !d.Report.EncodedText.empty())
             std::cerr << "barcd: encoded: " << Shown(d.Report.EncodedText) << "\n";
@@ -98,7 +131,8 @@ struct TRenderRun {
         Screen.SetPixelsPerInch(Symbol.ScreenDpi);
         TPreparedBarcode prepared = PrepareBarcode(Symbol, Data, false);
         TSymbolDrawing symbol =
-            DrawSymbol(*prepared.Control, prepared.Type, prepared.Given, Symbol, Symbol.Dpi);
+            DrawSymbol(*prepared.Control, prepared.Type, prepared.Given, Symbol.Request(),
+                       Symbol.Dpi);
         if (!prepared.HostProblem.empty())
             symbol.Verdict = {TVerdictCode::Length, prepared.HostProblem, {}};
         AddCaption(symbol.Drawing, Look.CaptionFor(prepared.Data.get()),

@@ -10,7 +10,7 @@
 #include "Barqr4/QRBarcode.h"
 #include "cli/Command.h"
 #include "cli/Numbers.h"
-#include "cli/Preflight.h"
+#include "render/Preflight.h"
 #include "cli/PrinterOptions.h"
 #include "cli/Progress.h"
 #include "cli/Usage.h"

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "cli/Command.h"
-#include "cli/Output.h"
-#include "cli/Preflight.h"
+#include "render/Output.h"
+#include "render/Preflight.h"
 #include "cli/RecordPlan.h"
 #include "cli/RecordReporter.h"
 #include "cli/RecordSymbol.h"

@@ -6,7 +6,7 @@
 #include "Barqr4/QRBarcode.h"
 #include "cli/DataOptions.h"
 #include "cli/PrinterOptions.h"
-#include "cli/Sizing.h"
+#include "render/Sizing.h"
 #include "platform/graphics/RecordingDevice.h"
 #include "platform/report/Labels.h"
 #include "platform/report/QuickRep.h"

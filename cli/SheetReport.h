@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/Sheets.h"
-#include "cli/TypeNames.h"
+#include "render/TypeNames.h"
 #include "platform/data/DataSet.h"
 #include "platform/graphics/Types.h"
 #include "platform/printer/Printer.h"

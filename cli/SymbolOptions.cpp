@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <map>
 
-#include "cli/Gs1.h"
+#include "render/Gs1.h"
 #include "cli/DataOptions.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
@@ -179,6 +179,25 @@ std::string TSymbolOptions::GivenText() const {
     if (!text)
         throw EUsage("--text: character " + std::to_string(bad) + " is not a Latin-1 character");
     return *text;
+}
+
+TSymbolRequest TSymbolOptions::Request() const {
+    TSymbolRequest r;
+    r.Width = Width;
+    r.Height = Height;
+    r.WidthInches = WidthInches;
+    r.HeightInches = HeightInches;
+    r.Magnification = Magnification;
+    r.ModuleMm = ModuleMm;
+    r.BarHeightMm = BarHeightMm;
+    r.ClearZone = ClearZone;
+    if (AutoSizingOpt && AutoSizingOpt->count()) r.AutoSizing = AutoSizing;
+    if (AutoPositionOpt && AutoPositionOpt->count()) r.AutoPosition = AutoPosition;
+    r.BarColor = *ParseHexColor(BarColor);
+    r.Color = *ParseHexColor(Color);
+    r.OwnCanvas = OwnCanvas;
+    r.Hrt = HrtWanted();
+    return r;
 }
 
 std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource* dataSource,

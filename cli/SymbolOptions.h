@@ -8,8 +8,9 @@
 #include <CLI/CLI.hpp>
 
 #include "Barcd4/PrintBarcode.h"
-#include "cli/Preflight.h"
-#include "cli/TypeNames.h"
+#include "render/Preflight.h"
+#include "render/SymbolRequest.h"
+#include "render/TypeNames.h"
 
 namespace barcd::cli {
 
@@ -80,6 +81,8 @@ struct TSymbolOptions {
     // The text to draw, in Latin-1: --text, or the EAN-128 text built from --gs1. EUsage
     // naming the option when it cannot be.
     std::string GivenText() const;
+    // After Resolve: what the options ask of the symbol, as the drawing takes it.
+    TSymbolRequest Request() const;
 };
 
 // A control configured from the options through its property description, inherited

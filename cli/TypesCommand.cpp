@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "cli/Command.h"
-#include "cli/Sizing.h"
-#include "cli/TypeNames.h"
+#include "render/Sizing.h"
+#include "render/TypeNames.h"
 
 namespace barcd::cli {
 

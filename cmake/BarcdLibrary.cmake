@@ -33,7 +33,7 @@ include(GNUInstallDirs)
 # In the build tree <barcd/platform/...> finds the sources as the installed tree's include
 # folder finds the headers: a folder barcd/ of links to the source folders.
 set(BARCD_BUILD_INCLUDE_DIR ${PROJECT_BINARY_DIR}/include)
-foreach(folder platform symbology Barcd4 Barqr4 Barreg4)
+foreach(folder platform symbology Barcd4 Barqr4 Barreg4 render)
   file(MAKE_DIRECTORY ${BARCD_BUILD_INCLUDE_DIR}/barcd)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${BARCD_BUILD_INCLUDE_DIR}/barcd/${folder}
        SYMBOLIC)

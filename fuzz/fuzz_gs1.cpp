@@ -6,12 +6,11 @@
 #include <algorithm>
 #include <string>
 
-#include "cli/Gs1.h"
+#include "render/Gs1.h"
 #include "fuzz/FuzzSupport.h"
 #include "symbology/Code128Encoder.h"
 
 using namespace barcd;
-using namespace barcd::cli;
 
 namespace {
 

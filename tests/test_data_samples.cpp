@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "Barcd4/PrintBarcode.h"
-#include "cli/Drawing.h"
-#include "cli/Output.h"
+#include "render/Drawing.h"
+#include "render/Output.h"
 #include "platform/data/CSVDataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/data/SQLiteDataSets.h"
@@ -173,9 +173,9 @@ TEST_F(SampleDataTest, PaddedCodeFromTheDatabaseReadsBack) {
     ASSERT_EQ(text.size(), 12u);
     ASSERT_LT(q.FieldByName("code").GetAsString().size(), 11u);
 
-    cli::TDrawing drawing = cli::DrawOnCanvas(bc, 300);
+    TDrawing drawing = DrawOnCanvas(bc, 300);
     const std::string png = Dir + "/upc.png";
-    cli::WriteDrawing(drawing, png, cli::TOutputFormat::Png);
+    WriteDrawing(drawing, png, TOutputFormat::Png);
     const std::string expected = text + CheckDigit(text);
     for (const auto& decoded : {DecodeWithZbar(png), DecodeWithZxing(png)}) {
         ASSERT_TRUE(decoded.has_value()) << png;

@@ -357,7 +357,7 @@ std::string SheetRaster(const std::string& dir, const std::string& name,
     job.Dpi = 300;
     job.Field = "code";
     job.CaptionField = "code";
-    job.TypeOf = [](long, std::string*) { return cli::TTypeChoice(TBarCodeType::EAN13); };
+    job.TypeOf = [](long, std::string*) { return TTypeChoice(TBarCodeType::EAN13); };
     job.Printed = [](const cli::TLabelDrawn&) {};
     job.BeforeWrite = [] {};
     TCSVDataSet data(nullptr);

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/Drawing.h"
-#include "cli/Output.h"
+#include "render/Drawing.h"
+#include "render/Output.h"
 #include "cli/SymbolOptions.h"
 #include "tests/support/RandomTexts.h"
 #include "tests/support/TestSupport.h"
@@ -154,7 +154,7 @@ std::string DrawAsRender(const TSymbology& s, TSample& sample,
         options.Resolve();
         if (dash) options.Text = sample.Text.Text;
         auto bc = cli::MakeBarcode(options);
-        cli::TDrawing d = cli::DrawOnCanvas(*bc, sample.Dpi);
+        TDrawing d = DrawOnCanvas(*bc, sample.Dpi);
         if (!d.Report.Drawn()) return "nothing drawn: " + d.Report.ProblemText;
         if (d.Crop.IsEmpty()) return "nothing drawn";
         if (!d.Report.Warnings.empty()) return "warning: " + d.Report.Warnings.front().Text;
@@ -167,7 +167,7 @@ std::string DrawAsRender(const TSymbology& s, TSample& sample,
         }
         if (hasDigits) sample.DigitBarsBottom -= d.Crop.Top;
         else sample.DigitBarsBottom = -1;
-        cli::WriteDrawing(d, sample.Path, cli::TOutputFormat::Png);
+        WriteDrawing(d, sample.Path, TOutputFormat::Png);
     } catch (const EDeviceError& e) {
         return e.what();
     } catch (const CLI::Error& e) {

@@ -2,10 +2,9 @@
 // and its one line, the texts that pass, and what --lenient and --strict make of a verdict.
 #include <gtest/gtest.h>
 
-#include "cli/Preflight.h"
+#include "render/Preflight.h"
 
 using namespace barcd;
-using namespace barcd::cli;
 
 namespace {
 

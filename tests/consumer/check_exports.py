@@ -50,8 +50,8 @@ if not private:
 
 entry_points = {'Initialize', 'Finalize', 'GetPackageInfoTable'}
 libraries = sorted(glob.glob(os.path.join(prefix, 'lib*', '**', 'libbarcd*.so'), recursive=True))
-if len(libraries) < 6:
-    sys.exit('check_exports: expected six libraries, found %s' % libraries)
+if len(libraries) < 7:
+    sys.exit('check_exports: expected seven libraries, found %s' % libraries)
 faults = []
 for lib in libraries:
     out = subprocess.run(['nm', '-D', '--defined-only', '-C', lib], capture_output=True,

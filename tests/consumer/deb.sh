@@ -24,7 +24,8 @@ for f in usr/bin/barcd usr/share/man/man1/barcd.1 usr/share/bash-completion/comp
          usr/lib/pkgconfig/barcd-platform.pc usr/lib/pkgconfig/barcd-report.pc \
          usr/lib/libbarcd-package.so usr/lib/libbarcd_graphics.so.0.2 \
          usr/lib/libbarcd_platform.so.0.2 usr/lib/libbarcd_data.so.0.2 \
-         usr/lib/libbarcd_streaming.so.0.2 usr/lib/libbarcd_report.so.0.2; do
+         usr/lib/libbarcd_streaming.so.0.2 usr/lib/libbarcd_report.so.0.2 \
+         usr/lib/libbarcd_render.so.0.2 usr/lib/pkgconfig/barcd-render.pc; do
   grep -qx "\./$f" <<<"$contents" || fail "the package holds no $f"
 done
 if grep -E 'FontsCairo\.h|SQLiteSupport\.h|CairoDrawing\.h|window/' <<<"$contents"; then

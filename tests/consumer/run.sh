@@ -44,7 +44,7 @@ if command -v clang++ >/dev/null && command -v python3 >/dev/null; then
   python3 "$here/check_exports.py" "$prefix" clang++ || fail "a library exports more than its API"
 fi
 pc=$(find "$prefix" -name barcd.pc -path '*/pkgconfig/*' | head -n 1)
-for lib in graphics platform data streaming report; do
+for lib in graphics platform data streaming report render; do
   [ -e "$(dirname "$pc")/barcd-$lib.pc" ] || fail "not installed: barcd-$lib.pc"
 done
 for private in graphics/FontsCairo.h data/SQLiteSupport.h; do

@@ -10,16 +10,17 @@
 #include <vector>
 
 #include "Barcd4/PrintBarcode.h"
-#include "cli/TypeNames.h"
+#include "platform/core/Api.h"
+#include "render/TypeNames.h"
 
-namespace barcd::cli {
+namespace barcd {
 
-struct TSymbolOptions;
+struct TSymbolRequest;
 
 // The module barcd draws a type at when none is given (mm), 0 where the type's size is fixed.
-double DefaultModuleMm(const TTypeChoice& type);
+BARCD_API double DefaultModuleMm(const TTypeChoice& type);
 // "0.33 mm", "100 % (0.33 mm)", "fixed by the resolution", for barcd types.
-std::string DefaultModuleText(const TTypeChoice& type);
+BARCD_API std::string DefaultModuleText(const TTypeChoice& type);
 
 // The width whose drawing has the narrow element nearest target (device pixels), the least
 // such width, so the quiet zones are what the component reserves; no more than most, 0 when
@@ -29,8 +30,8 @@ std::string DefaultModuleText(const TTypeChoice& type);
 // once where the pairs end and then only grows: widths are walked in steps of about 8 device
 // pixels, closer than any two changes, and each change is found exactly. With atLeast, a
 // narrow width of at least that many pixels is chosen where there is one.
-int WidthForNarrow(const std::function<int(int)>& narrowAt, double target, int step, int most,
-                   double atLeast = 0);
+BARCD_API int WidthForNarrow(const std::function<int(int)>& narrowAt, double target, int step,
+                             int most, double atLeast = 0);
 
 // What a drawing at a width shows: its narrowest bar and the span of its bars, device
 // pixels; 0 when nothing is drawn.
@@ -54,8 +55,9 @@ struct TLabelSymbol {
 // them; ITF-14 32 mm high where the label allows, else no taller than 30 % of its width; the
 // others no taller than 30 % of their width or 15 mm, whichever is more. ean8: the text makes
 // an EAN-8.
-TLabelSymbol SizeOnLabel(const TTypeChoice& type, bool ean8, int dpi, int width, int height,
-                         const std::function<TSymbolMeasure(int width)>& drawAt);
+BARCD_API TLabelSymbol SizeOnLabel(const TTypeChoice& type, bool ean8, int dpi, int width,
+                                   int height,
+                                   const std::function<TSymbolMeasure(int width)>& drawAt);
 
 struct TSizing {
     int NarrowPixels = 0;                 // the narrow element drawn, 0 when none was
@@ -65,6 +67,7 @@ struct TSizing {
 
 // Sizes bc (configured from o, with its text) for drawing at dpi, in the dimensions o does
 // not give; drawing at dpi then shows the module it got.
-TSizing SizeToModule(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolOptions& o, int dpi);
+BARCD_API TSizing SizeToModule(TPrintBarcode& bc, const TTypeChoice& type,
+                               const TSymbolRequest& o, int dpi);
 
-}  // namespace barcd::cli
+}  // namespace barcd

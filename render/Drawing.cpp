@@ -1,4 +1,4 @@
-#include "cli/Drawing.h"
+#include "render/Drawing.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "platform/core/Unicode.h"
 #include "platform/graphics/Fonts.h"
 
-namespace barcd::cli {
+namespace barcd {
 
 namespace {
 // The output's canvas has no edge a symbol could reach: a recording keeps no pixels.
@@ -143,4 +143,4 @@ void AddHumanReadable(TDrawing& d, const std::string& latin1, TColor color, int 
     PutLine(d, utf8, font, module);
 }
 
-}  // namespace barcd::cli
+}  // namespace barcd

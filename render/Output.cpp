@@ -1,4 +1,4 @@
-#include "cli/Output.h"
+#include "render/Output.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,7 +10,7 @@
 #include "platform/core/Rounding.h"
 #include "platform/graphics/OutputFile.h"
 
-namespace barcd::cli {
+namespace barcd {
 
 std::optional<TOutputFormat> FormatOfPath(const std::string& path) {
     auto dot = path.find_last_of('.');
@@ -137,4 +137,4 @@ void WriteDrawing(const TDrawing& d, const std::string& path, TOutputFormat form
     out->Commit();
 }
 
-}  // namespace barcd::cli
+}  // namespace barcd

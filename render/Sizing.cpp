@@ -1,4 +1,4 @@
-#include "cli/Sizing.h"
+#include "render/Sizing.h"
 
 #include <algorithm>
 #include <climits>
@@ -8,12 +8,12 @@
 #include <map>
 #include <tuple>
 
-#include "cli/SymbolOptions.h"
+#include "render/SymbolRequest.h"
 #include "platform/controls/Screen.h"
 #include "platform/core/Rounding.h"
 #include "platform/graphics/RecordingDevice.h"
 
-namespace barcd::cli {
+namespace barcd {
 
 namespace {
 
@@ -144,13 +144,13 @@ int CachedWidthForNarrow(TPrintBarcode& bc, TProbe& probe, double target, int dp
     return widths[key] = WidthForNarrow(narrowAt, target, step, MaxControlPixels);
 }
 
-double BarHeightMm(const TTypeChoice& type, const TSymbolOptions& o, double symbolMm) {
+double BarHeightMm(const TTypeChoice& type, const TSymbolRequest& o, double symbolMm) {
     if (o.BarHeightMm) return *o.BarHeightMm;
     if (type.Type() == TBarCodeType::ITF14) return Itf14BarHeightMm;
     return std::max(MinBarHeightMm, BarHeightShare * symbolMm);
 }
 
-void SizeWidthModulated(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolOptions& o,
+void SizeWidthModulated(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolRequest& o,
                         int dpi, TProbe& probe) {
     const double module = o.ModuleMm.value_or(DefaultModuleMm(type));
     if (!o.WidthGiven()) {
@@ -162,7 +162,7 @@ void SizeWidthModulated(TPrintBarcode& bc, const TTypeChoice& type, const TSymbo
     bc.SetHeight(ControlPixels(bc, Pixels(BarHeightMm(type, o, symbolMm), dpi), dpi));
 }
 
-void SizeEan(TPrintBarcode& bc, const TSymbolOptions& o, int dpi) {
+void SizeEan(TPrintBarcode& bc, const TSymbolRequest& o, int dpi) {
     const bool ean8 = DrawsEan8(bc);
     if (bc.GetAutoSizing()) {
         // Magnification 1 is the nominal module, which is the default.
@@ -309,7 +309,7 @@ std::string DefaultModuleText(const TTypeChoice& type) {
     return Figure(module) + " mm";
 }
 
-TSizing SizeToModule(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolOptions& o,
+TSizing SizeToModule(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolRequest& o,
                      int dpi) {
     TSizing s;
     const double module = DefaultModuleMm(type);
@@ -332,4 +332,4 @@ TSizing SizeToModule(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolOp
     return s;
 }
 
-}  // namespace barcd::cli
+}  // namespace barcd

@@ -1,14 +1,14 @@
-#include "cli/Preflight.h"
+#include "render/Preflight.h"
 
 #include <array>
 #include <cstdio>
 #include <regex>
 
-#include "cli/Gs1.h"
+#include "render/Gs1.h"
 #include "platform/core/Latin1.h"
 #include "symbology/CheckDigit.h"
 
-namespace barcd::cli {
+namespace barcd {
 
 namespace {
 
@@ -202,4 +202,4 @@ TVerdict Judge(const TTypeChoice& type, const std::string& given, const std::str
     return v;
 }
 
-}  // namespace barcd::cli
+}  // namespace barcd

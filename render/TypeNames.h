@@ -8,11 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/Api.h"
 #include "symbology/BarCodeTraits.h"
 
-namespace barcd::cli {
+namespace barcd {
 
-struct TTypeChoice {
+struct BARCD_API TTypeChoice {
     std::uint8_t Row = 0;  // into BarCodeTraitsTable
 
     constexpr TTypeChoice() = default;
@@ -28,24 +29,26 @@ struct TTypeChoice {
 
 // A name or an alias; case, "-", "_" and spaces do not matter: "ean13", "EAN-13", "upc-a",
 // "Code 128", "gs1-128".
-std::optional<TTypeChoice> ParseTypeChoice(std::string_view name);
+BARCD_API std::optional<TTypeChoice> ParseTypeChoice(std::string_view name);
 // Every row, in the table's order.
-std::vector<TTypeChoice> AllTypeChoices();
-std::string TypeChoiceList();  // "Code39, Interleaved2Of5, ..., UPCA"
+BARCD_API std::vector<TTypeChoice> AllTypeChoices();
+BARCD_API std::string TypeChoiceList();  // "Code39, Interleaved2Of5, ..., UPCA"
 // "I2of5, ITF25, Interleaved2of5"; empty when the type has none.
-std::string AliasList(const TTypeChoice& type);
+BARCD_API std::string AliasList(const TTypeChoice& type);
 // What a type draws from a text, for `barcd types`.
-std::string AcceptedTexts(const TTypeChoice& type);
+BARCD_API std::string AcceptedTexts(const TTypeChoice& type);
 
 // The text the component is given for a text of this type: with the type's prefix, unless
 // it is written with it already. None when the text's length is not one the type takes
 // with or without its prefix.
-std::optional<std::string> ComponentText(const TTypeChoice& type, const std::string& text);
+BARCD_API std::optional<std::string> ComponentText(const TTypeChoice& type,
+                                                   const std::string& text);
 // The same for a bound field's value: kept and padded as the type's row says first.
-std::optional<std::string> BoundComponentText(const TTypeChoice& type, const std::string& value);
+BARCD_API std::optional<std::string> BoundComponentText(const TTypeChoice& type,
+                                                        const std::string& value);
 // A component's text as people write it, without the type's prefix.
-std::string PersonText(const TTypeChoice& type, const std::string& componentText);
+BARCD_API std::string PersonText(const TTypeChoice& type, const std::string& componentText);
 // "UPC-A needs 11 or 12 digits (or 13 beginning with 0), not 9".
-std::string LengthProblem(const TTypeChoice& type, std::size_t length);
+BARCD_API std::string LengthProblem(const TTypeChoice& type, std::size_t length);
 
-}  // namespace barcd::cli
+}  // namespace barcd

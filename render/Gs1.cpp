@@ -1,11 +1,11 @@
-#include "cli/Gs1.h"
+#include "render/Gs1.h"
 
 #include <array>
 #include <vector>
 
 #include "symbology/CheckDigit.h"
 
-namespace barcd::cli {
+namespace barcd {
 
 namespace {
 
@@ -270,4 +270,4 @@ int Gs1BracketPosition(std::string_view text) {
     return 0;
 }
 
-}  // namespace barcd::cli
+}  // namespace barcd

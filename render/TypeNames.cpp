@@ -1,9 +1,9 @@
-#include "cli/TypeNames.h"
+#include "render/TypeNames.h"
 
 #include <array>
 #include <cctype>
 
-namespace barcd::cli {
+namespace barcd {
 
 namespace {
 
@@ -132,4 +132,4 @@ std::string LengthProblem(const TTypeChoice& type, std::size_t length) {
     return std::string(row.Title) + " needs " + lengths + ", not " + std::to_string(length);
 }
 
-}  // namespace barcd::cli
+}  // namespace barcd

@@ -5,11 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/core/Api.h"
 #include "platform/core/Error.h"
 
-namespace barcd::cli {
+namespace barcd {
 
-class EGs1Error : public EError {
+class BARCD_API EGs1Error : public EError {
 public:
     explicit EGs1Error(const std::string& message) : EError(TErrorKind::Usage, message) {}
 };
@@ -19,14 +20,14 @@ public:
 // check digits are checked; an identifier that is not of predefined length must come last,
 // since the data after it would need a separator this symbology cannot draw. EGs1Error says
 // which identifier is wrong and why.
-std::string Gs1ElementString(std::string_view bracketed);
+BARCD_API std::string Gs1ElementString(std::string_view bracketed);
 
 // An EAN-128 text as GS1 writes it for people, each identifier in parentheses:
 // "(01)09501101530003(17)250101". Empty when the text is not identifiers and their data.
-std::string Gs1HumanReadable(std::string_view elementString);
+BARCD_API std::string Gs1HumanReadable(std::string_view elementString);
 
 // Whether a text holds an identifier in brackets, such as "(01)"; where it starts (1-based),
 // else 0.
-int Gs1BracketPosition(std::string_view text);
+BARCD_API int Gs1BracketPosition(std::string_view text);
 
-}  // namespace barcd::cli
+}  // namespace barcd

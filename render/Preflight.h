@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/TypeNames.h"
+#include "platform/core/Api.h"
+#include "render/TypeNames.h"
 #include "symbology/DrawContext.h"
 
-namespace barcd::cli {
+namespace barcd {
 
 enum class TVerdictCode : std::uint8_t {
     Drawable,     // carries its text as given
@@ -26,9 +27,9 @@ enum class TVerdictCode : std::uint8_t {
 };
 
 // "drawable", "check-digit", ...: the code as scripts read it.
-std::string_view VerdictCodeName(TVerdictCode code);
+BARCD_API std::string_view VerdictCodeName(TVerdictCode code);
 
-struct TVerdict {
+struct BARCD_API TVerdict {
     TVerdictCode Code = TVerdictCode::Drawable;
     std::string Why;                    // one line; empty when drawable
     std::vector<std::string> Warnings;  // drawn as given, but worth saying
@@ -39,12 +40,13 @@ struct TVerdict {
 
 // The text alone. given: the text as it came (Latin-1), before the control kept part of it;
 // text: the control's Text as it is drawn (padded as bound data is, with the type's prefix).
-TVerdict JudgeText(const TTypeChoice& type, const std::string& given, const std::string& text);
+BARCD_API TVerdict JudgeText(const TTypeChoice& type, const std::string& given,
+                             const std::string& text);
 
 // With what the components drew: the text's verdict, then whether it was drawn in an area
 // of areaWidth device pixels (0 when it is not known: the report's words are taken).
-TVerdict Judge(const TTypeChoice& type, const std::string& given, const std::string& text,
-               const TDrawReport& report, int areaWidth);
+BARCD_API TVerdict Judge(const TTypeChoice& type, const std::string& given,
+                         const std::string& text, const TDrawReport& report, int areaWidth);
 
 // What a run does with a verdict: by default a symbol that fails it is not written.
 struct TVerdictPolicy {
@@ -58,9 +60,9 @@ struct TDecision {
 };
 
 // drawn: the components drew something of it.
-TDecision Decide(const TVerdict& verdict, bool drawn, TVerdictPolicy policy);
+BARCD_API TDecision Decide(const TVerdict& verdict, bool drawn, TVerdictPolicy policy);
 
 // A text for messages: UTF-8, control characters written as \n, \t or \xNN.
-std::string Shown(const std::string& latin1);
+BARCD_API std::string Shown(const std::string& latin1);
 
-}  // namespace barcd::cli
+}  // namespace barcd
