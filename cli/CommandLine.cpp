@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Command.h"
+#include "cli/Interrupt.h"
 #include "cli/Suggest.h"
 #include "cli/Usage.h"
 #include "platform/core/Error.h"
@@ -35,6 +36,8 @@ int RunCommandLine(CLI::App& app, const std::vector<TCommand>& commands, int arg
         for (const auto& command : commands)
             if (command.App->parsed()) where += " " + command.App->get_name();
         return fail(std::string(e.what()) + " (see '" + where + " --help')", ExitUsage);
+    } catch (const EInterrupted& e) {
+        return fail(e.what(), ExitInterrupted);
     } catch (const EError& e) {
         // A value that cannot be used is the command line's fault; anything else failed the run.
         const bool usage = e.Kind() == TErrorKind::Usage || e.Kind() == TErrorKind::Property;

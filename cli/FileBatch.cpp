@@ -1,6 +1,7 @@
 #include "cli/FileBatch.h"
 
 #include "cli/Command.h"
+#include "cli/Interrupt.h"
 #include "cli/OutputFolder.h"
 #include "cli/RecordSymbol.h"
 #include "cli/RecordWorkers.h"
@@ -81,6 +82,8 @@ int RunFileBatch(TRecordRunOptions& o) {
     const TOutputFormat format = o.NameFormat();
     const int dpi = o.Symbol.DpiFor(format != TOutputFormat::Png);
     const std::string caption = o.FixedCaption();
+    // A signal from here on stops the run after the records in hand (none while planning).
+    const TInterruptScope interruptible;
     const TRecordPlan plan = [&] {
         TBoundData data(o.Data);
         return TRecordPlan({o.Symbol.TypeChoice, o.TypeField, o.Look.CaptionField, &names, o.OutDir},
@@ -100,6 +103,9 @@ int RunFileBatch(TRecordRunOptions& o) {
     run.Emit = [&reporter](long, const TResult& r) { reporter.Report(r); };
     run.Step = [&reporter] { reporter.Step(); };
     RunRecordWorkers(run);
+    if (Interrupted())
+        throw EInterrupted(InterruptedAfter(reporter.Reported(), plan.Size()) +
+                           "; run the same command with --resume to go on");
     reporter.Finish(Summary(reporter, o.StopOnError ? "--stop-on-error"
                                                     : "--max-failures " + o.MaxFailuresText));
     return reporter.Count(TOutcome::Failed) > 0 ? ExitFailed : ExitDone;

@@ -1,5 +1,7 @@
 #include "cli/RecordWorkers.h"
 
+#include "cli/Interrupt.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -81,7 +83,10 @@ struct TShared {
     void Work(int w, int threads) {
         const std::unique_ptr<TRecordWorker> worker = Run.MakeWorker();
         for (long k = w + 1; k <= Run.Count; k += threads) {
-            if (k > StopAt.load() || !Results.WaitForTurn(k, StopAt)) return;
+            // Interrupted: the record in hand was finished, no other is taken.
+            if (k > StopAt.load() || Interrupted() || !Results.WaitForTurn(k, StopAt) ||
+                Interrupted())
+                return;
             Results.Put(k, worker->Record(k));
             if (Run.Step) Run.Step();
         }

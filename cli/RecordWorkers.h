@@ -31,7 +31,8 @@ struct TWorkerRun {
     std::function<void()> Step;
 };
 
-// Runs the records; what a worker threw is thrown again once every thread stopped.
+// Runs the records; what a worker threw is thrown again once every thread stopped. Once
+// Interrupted(), each thread finishes its record and takes no other.
 void RunRecordWorkers(const TWorkerRun& run);
 
 }  // namespace barcd::cli

@@ -12,6 +12,7 @@
 #include "cli/Numbers.h"
 #include "render/Preflight.h"
 #include "cli/PrinterOptions.h"
+#include "cli/Interrupt.h"
 #include "cli/Progress.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
@@ -169,12 +170,20 @@ struct TReportRun {
             warnings.Watch(report);
             {
                 // Records done of all on a terminal, cleared before anything is said.
-                TProgress progress(RecordsToPrint(report), Quiet);
+                const long records = RecordsToPrint(report);
+                TProgress progress(records, Quiet);
+                // Stopped by a signal after the record in hand, the run leaves no output.
+                const std::string undone = Printer.Given() ? "the print job was canceled"
+                                                           : "nothing was written";
                 if (TQRBand* detail = report.BandOfType(TQRBandType::rbDetail))
-                    detail->AfterPrint = [&progress, check = detail->AfterPrint](TQRBand* b) {
+                    detail->AfterPrint = [&, check = detail->AfterPrint](TQRBand* b) {
                         if (check) check(b);
                         progress.Step();
+                        if (Interrupted())
+                            throw EInterrupted(InterruptedAfter(report.GetRecordNumber(), records) +
+                                               ": " + undone);
                     };
+                const TInterruptScope interruptible;
                 report.Print();
             }
             warnings.Tell();

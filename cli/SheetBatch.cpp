@@ -1,16 +1,18 @@
 #include "cli/SheetBatch.h"
 
 #include <iostream>
+#include <optional>
 
 #include "cli/Command.h"
-#include "render/Output.h"
-#include "render/Preflight.h"
+#include "cli/Interrupt.h"
 #include "cli/RecordPlan.h"
 #include "cli/RecordReporter.h"
 #include "cli/RecordSymbol.h"
 #include "cli/SheetReport.h"
 #include "cli/Usage.h"
 #include "platform/report/Units.h"
+#include "render/Output.h"
+#include "render/Preflight.h"
 
 namespace barcd::cli {
 
@@ -156,6 +158,9 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
         const TResult r = Judge(label, o.Symbol.Policy());
         reporter.Report(r);
         reporter.Step();
+        if (Interrupted())
+            throw EInterrupted(InterruptedAfter(reporter.Reported(), reporter.Total()) +
+                               ": no label sheet was written");
         if (max > 0 && reporter.Count(TOutcome::Failed) == max)
             throw EFailed((o.StopOnError ? "--stop-on-error: record "
                                          : "--max-failures " + o.MaxFailuresText + ": record ") +
@@ -189,6 +194,7 @@ int RunSheetBatch(TRecordRunOptions& o) {
     TBoundData data(o.Data);
     TSheetOutcome printed;
     try {
+        const TInterruptScope interruptible;
         printed = PrintSheet(job, data.Data());
     } catch (const EReportError& e) {
         throw EFailed(e.what());

@@ -1,6 +1,7 @@
 #include "platform/printer/Printer.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "platform/core/Rounding.h"
 
@@ -49,7 +50,7 @@ void TPrinter::SetPaperSize(double widthInches, double heightInches) {
 int TPrinter::GetPageWidth() const { return RoundToInt(PaperWidth * ResolutionX); }
 int TPrinter::GetPageHeight() const { return RoundToInt(PaperHeight * ResolutionY); }
 
-std::string TPrinter::PageFileName(int page) const {
+std::string TPrinter::PageFileName(int page, int pages) const {
     // The name is read here, never handed to printf: only "%d", "%0Nd", "%Nd" and "%%".
     std::string name;
     int fields = 0;
@@ -79,7 +80,24 @@ std::string TPrinter::PageFileName(int page) const {
         i = j;
     }
     if (fields == 1) return name;
-    return OutputPath.substr(0, OutputPath.size() - 4) + "-" + std::to_string(page) + ".png";
+    std::string number = std::to_string(page);
+    const std::size_t width = pages > 0 ? std::to_string(pages).size() : 0;
+    if (number.size() < width) number.insert(0, width - number.size(), '0');
+    return OutputPath.substr(0, OutputPath.size() - 4) + "-" + number + ".png";
+}
+
+void TPrinter::NumberPagesToTheirCount() {
+    // The pages were written as the job went, before their count was known: name-1 ... name-16
+    // become name-01 ... name-16, which sort as they print.
+    if (PageFileName(1) == PageFileName(1, PageNumber)) return;
+    for (int page = 1; page <= PageNumber; ++page) {
+        std::error_code ec;
+        std::filesystem::rename(PageFileName(page), PageFileName(page, PageNumber), ec);
+        if (!ec) continue;
+        for (int done = 1; done < page; ++done) std::filesystem::remove(PageFileName(done, PageNumber), ec);
+        throw EDeviceError("cannot name the page " + PageFileName(page, PageNumber) + ": " +
+                           ec.message());
+    }
 }
 
 void TPrinter::BeginDoc() {
@@ -147,6 +165,7 @@ void TPrinter::EndDoc() {
             if (why.empty()) Pdf->Commit();
         } else {
             FinishPngPage();
+            if (why.empty()) NumberPagesToTheirCount();
         }
     } catch (const EDeviceError& e) {
         if (why.empty()) why = e.what();

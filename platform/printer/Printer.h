@@ -36,13 +36,15 @@ public:
     int GetPageHeight() const;
 
     // Where the next job goes: "name.pdf" for one PDF, "name.png" for name-1.png, name-2.png...
-    // A PNG name may place the page number itself, as "page-%03d.png" or "page-%d.png"
-    // (page-001.png, ...); "%%" is a percent sign.
+    // (a job of 10 pages or more ends with them named to the width of its count: name-01.png
+    // ... name-16.png). A PNG name may place the page number itself, as "page-%03d.png" or
+    // "page-%d.png" (page-001.png, ...); "%%" is a percent sign.
     void SetOutputFile(std::string path) { OutputPath = std::move(path); }
     const std::string& GetOutputFile() const { return OutputPath; }
-    // The file a PNG job writes the page to; EDeviceError when the output file's name
-    // cannot place a page number.
-    std::string PageFileName(int page) const;
+    // The file a PNG job writes the page to, or with pages, the count of a finished job's,
+    // the name it ends with; EDeviceError when the output file's name cannot place a page
+    // number.
+    std::string PageFileName(int page, int pages = 0) const;
 
     // EDeviceError when the job cannot start: one is running, the file cannot be made, or a
     // page at this resolution is larger than an image may be.
@@ -89,6 +91,8 @@ public:
     const TJobStatus* GetLastJob() const;
 
 private:
+    // At a PNG job's end: its pages renamed to the width of their count.
+    void NumberPagesToTheirCount();
     struct TQueueState;
     struct TQueueStateDeleter {
         void operator()(TQueueState* state) const;
