@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -172,18 +173,18 @@ struct TReportRun {
                 // Records done of all on a terminal, cleared before anything is said.
                 const long records = RecordsToPrint(report);
                 TProgress progress(records, Quiet);
-                // Stopped by a signal after the record in hand, the run leaves no output.
-                const std::string undone = Printer.Given() ? "the print job was canceled"
-                                                           : "nothing was written";
                 if (TQRBand* detail = report.BandOfType(TQRBandType::rbDetail))
                     detail->AfterPrint = [&, check = detail->AfterPrint](TQRBand* b) {
                         if (check) check(b);
                         progress.Step();
                         if (Interrupted())
                             throw EInterrupted(InterruptedAfter(report.GetRecordNumber(), records) +
-                                               ": " + undone);
+                                               ": nothing was written");
                     };
-                const TInterruptScope interruptible;
+                // Into files, a signal stops the run after the record in hand, leaving no
+                // output; a print job is canceled by it at once, as ever.
+                std::optional<TInterruptScope> interruptible;
+                if (!Printer.Given()) interruptible.emplace();
                 report.Print();
             }
             warnings.Tell();

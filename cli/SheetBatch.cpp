@@ -194,7 +194,10 @@ int RunSheetBatch(TRecordRunOptions& o) {
     TBoundData data(o.Data);
     TSheetOutcome printed;
     try {
-        const TInterruptScope interruptible;
+        // Into a file, a signal stops the run after the label in hand; a print job is
+        // canceled by it at once, as ever.
+        std::optional<TInterruptScope> interruptible;
+        if (!o.Printer.Given()) interruptible.emplace();
         printed = PrintSheet(job, data.Data());
     } catch (const EReportError& e) {
         throw EFailed(e.what());

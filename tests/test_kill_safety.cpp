@@ -214,8 +214,9 @@ TEST_F(KillSafetyTest, BatchKilledAnywhereLeavesEveryOldFileOrItsNewOne) {
                  old);
 }
 
-// SIGTERM in the middle of a report of PNG pages: the pages it wrote go again, as they do
-// when the run fails, and nothing else is left.
+// SIGTERM in the middle of a report of PNG pages: the report stops after the record in hand
+// (exit 130), the pages it wrote go again, as they do when the run fails, and nothing else
+// is left.
 TEST_F(KillSafetyTest, AReportOfPngPagesStoppedBySigtermTakesItsPagesBack) {
     const std::string work = Dir + "/pages";
     fs::create_directories(work);
@@ -231,8 +232,8 @@ TEST_F(KillSafetyTest, AReportOfPngPagesStoppedBySigtermTakesItsPagesBack) {
     ASSERT_TRUE(pageWritten) << "no page was written";
     ::kill(pid, SIGTERM);
     const int status = Finish(pid);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the report ended before it was stopped";
-    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal";
+    EXPECT_EQ(WEXITSTATUS(status), 130) << "the report ended before it was stopped";
     std::vector<std::string> left;
     for (const auto& [name, bytes] : FilesIn(work)) left.push_back(name);
     EXPECT_EQ(left, std::vector<std::string>{"notes.txt"});

@@ -50,6 +50,26 @@ void TPrinter::SetPaperSize(double widthInches, double heightInches) {
 int TPrinter::GetPageWidth() const { return RoundToInt(PaperWidth * ResolutionX); }
 int TPrinter::GetPageHeight() const { return RoundToInt(PaperHeight * ResolutionY); }
 
+namespace {
+
+// At a PNG job's end: its pages, written as the job went, before their count was known,
+// renamed to the width of that count: name-1 ... name-16 become name-01 ... name-16, which
+// sort as they print.
+void NumberPagesToTheirCount(const TPrinter& printer, int pages) {
+    if (printer.PageFileName(1) == printer.PageFileName(1, pages)) return;
+    for (int page = 1; page <= pages; ++page) {
+        std::error_code ec;
+        std::filesystem::rename(printer.PageFileName(page), printer.PageFileName(page, pages), ec);
+        if (!ec) continue;
+        const std::string why = ec.message();
+        for (int done = 1; done < page; ++done)
+            std::filesystem::remove(printer.PageFileName(done, pages), ec);
+        throw EDeviceError("cannot name the page " + printer.PageFileName(page, pages) + ": " + why);
+    }
+}
+
+}  // namespace
+
 std::string TPrinter::PageFileName(int page, int pages) const {
     // The name is read here, never handed to printf: only "%d", "%0Nd", "%Nd" and "%%".
     std::string name;
@@ -84,20 +104,6 @@ std::string TPrinter::PageFileName(int page, int pages) const {
     const std::size_t width = pages > 0 ? std::to_string(pages).size() : 0;
     if (number.size() < width) number.insert(0, width - number.size(), '0');
     return OutputPath.substr(0, OutputPath.size() - 4) + "-" + number + ".png";
-}
-
-void TPrinter::NumberPagesToTheirCount() {
-    // The pages were written as the job went, before their count was known: name-1 ... name-16
-    // become name-01 ... name-16, which sort as they print.
-    if (PageFileName(1) == PageFileName(1, PageNumber)) return;
-    for (int page = 1; page <= PageNumber; ++page) {
-        std::error_code ec;
-        std::filesystem::rename(PageFileName(page), PageFileName(page, PageNumber), ec);
-        if (!ec) continue;
-        for (int done = 1; done < page; ++done) std::filesystem::remove(PageFileName(done, PageNumber), ec);
-        throw EDeviceError("cannot name the page " + PageFileName(page, PageNumber) + ": " +
-                           ec.message());
-    }
 }
 
 void TPrinter::BeginDoc() {
@@ -165,7 +171,7 @@ void TPrinter::EndDoc() {
             if (why.empty()) Pdf->Commit();
         } else {
             FinishPngPage();
-            if (why.empty()) NumberPagesToTheirCount();
+            if (why.empty()) NumberPagesToTheirCount(*this, PageNumber);
         }
     } catch (const EDeviceError& e) {
         if (why.empty()) why = e.what();

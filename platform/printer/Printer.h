@@ -91,8 +91,6 @@ public:
     const TJobStatus* GetLastJob() const;
 
 private:
-    // At a PNG job's end: its pages renamed to the width of their count.
-    void NumberPagesToTheirCount();
     struct TQueueState;
     struct TQueueStateDeleter {
         void operator()(TQueueState* state) const;
