@@ -60,7 +60,8 @@ TCommand AddFormCommand(CLI::App& app) {
     CLI::App* c = app.add_subcommand(
         "form", "Read a form file: paint it as the screen shows it (-o), or write it back (--save)");
     c->add_option("file", run->File, "The form file (JSON)")->required();
-    c->add_option("-o,--output", run->Output, "PNG of the form with its controls");
+    c->add_option("-o,--output", run->Output,
+                  "PNG of the form with its controls; - for standard output");
     c->add_option("--save", run->Save, "Write the form read back to this file");
     c->add_option("--record", run->RecordText,
                   "Move the form's open data sets to this record (from 1) first")

@@ -107,6 +107,7 @@ long RecordsToPrint(TQuickRep& report) {
 struct TReportRun {
     std::string File;
     std::string Output;
+    std::string Format;
     std::string Design;
     std::string DpiText = "600";
     std::string ScreenDpiText = "96";
@@ -128,7 +129,12 @@ struct TReportRun {
         const int dpi = static_cast<int>(IntegerOption("--dpi", DpiText, 10, 4800));
         Screen.SetPixelsPerInch(
             static_cast<int>(IntegerOption("--screen-dpi", ScreenDpiText, 5, 4800)));
-        if (!Output.empty() && !EndsWith(Output, ".pdf") && !EndsWith(Output, ".png"))
+        if (Output == "-" && Format != "pdf")
+            throw EUsage("-o -: give --format pdf to write the report to standard output (PNG "
+                         "pages go to files)");
+        if (!Format.empty() && Output != "-")
+            throw EUsage("--format: give it with -o - (a file's name says its format)");
+        if (!Output.empty() && Output != "-" && !EndsWith(Output, ".pdf") && !EndsWith(Output, ".png"))
             throw EUsage("report: -o takes a .pdf file or PNG pages such as 'page-%03d.png', not " +
                          Output);
         if (EndsWith(Output, ".png")) {
@@ -188,12 +194,15 @@ struct TReportRun {
                 report.Print();
             }
             warnings.Tell();
+            // Standard output may be the report itself: the line goes to standard error then.
+            std::ostream& said = Output == "-" ? std::cerr : std::cout;
             if (!Quiet)
-                std::cout << (Printer.Given() ? PrintedLine(printer.GetPrinter()) : Output) << ": "
-                          << report.GetPageNumber()
-                          << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
-                          << report.GetRecordNumber()
-                          << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
+                said << (Printer.Given() ? PrintedLine(printer.GetPrinter())
+                                         : Output == "-" ? std::string("standard output") : Output)
+                     << ": " << report.GetPageNumber()
+                     << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
+                     << report.GetRecordNumber()
+                     << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
         }
         return ExitDone;
     }
@@ -209,7 +218,10 @@ TCommand AddReportCommand(CLI::App& app) {
     c->add_option("file", run->File, "The report file (JSON)")->required();
     c->add_option("-o,--output", run->Output,
                   "OUT.pdf, or PNG pages: 'page-%03d.png' (page-001.png, ...) or OUT.png "
-                  "(OUT-1.png, ...)");
+                  "(OUT-1.png, ... numbered to the width of their count); - for standard "
+                  "output, with --format pdf");
+    c->add_option("--format", run->Format, "With -o -: pdf")
+        ->check(CLI::IsMember({"pdf"}, CLI::ignore_case));
     run->DpiOpt = c->add_option("--dpi", run->DpiText, "Resolution of the pages written (10-4800)")
                       ->capture_default_str();
     run->Printer.AddTo(*c);

@@ -202,6 +202,17 @@ TEST_F(BarcdTextDataTest, DataAndTextThroughPipes) {
     r = RunBarcd("render --type EAN13 --text 400638133393 -o -");
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_EQ(r.Err, "barcd: -o -: give --format png, svg or pdf to write to standard output\n");
+
+    // A report as one PDF through a pipe; what it says goes to standard error then.
+    r = RunCommand("(" + barcd + " report " + ShellQuote(ExampleFile("gallery.json")) +
+                   " --dpi 100 -o - --format pdf | pdfinfo -)");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Pages:           1\n"), std::string::npos) << r.Out;
+    EXPECT_EQ(r.Err, "standard output: 1 page, 1 record\n");
+    r = RunBarcd("report " + ShellQuote(ExampleFile("gallery.json")) + " -o -");
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err, "barcd: -o -: give --format pdf to write the report to standard output (PNG "
+                     "pages go to files)\n");
 }
 
 TEST_F(BarcdTextDataTest, DataOptionsThatCannotBeAreUsageErrors) {
