@@ -5,7 +5,8 @@
 // nothing is written outside the run's folder); odd, the database file's bytes, damaged or
 // not. The first tables
 // are then read as TSQLiteTable and as a TSQLiteQuery selecting the same rows, each walked
-// every way its cursor goes, and must agree; the table's first record is edited and posted,
+// every way its cursor goes, and must agree when SQLite finds the database sound (in a
+// damaged one only surviving it is asked); the table's first record is edited and posted,
 // and the table read again must agree with the query again. Anything refused must be refused
 // with one EDatabaseError of one line.
 #include <unistd.h>
@@ -65,6 +66,21 @@ std::string Quoted(const std::string& name) {
     return q + "\"";
 }
 
+// Whether SQLite finds the database sound: in a damaged one, reading the same rows two ways
+// need not agree (two rows with one row id, say), and only surviving it is asked.
+bool Sound(const std::string& db) {
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(db);
+    q.SetSQL("PRAGMA quick_check");
+    try {
+        q.Open();
+        return !q.GetEof() && q.GetFields()[0]->GetAsString() == "ok";
+    } catch (const EDatabaseError& e) {
+        CheckError(e);
+        return false;
+    }
+}
+
 std::vector<std::string> Tables(const std::string& db) {
     TSQLiteQuery q(nullptr);
     q.SetDatabaseName(db);
@@ -80,7 +96,7 @@ std::vector<std::string> Tables(const std::string& db) {
 // The table's records through TSQLiteTable and through a query of the same rows; they must
 // agree when both read. Then its first record edited.
 void CheckTable(const std::string& db, const std::string& name, TFuzzInput& in,
-                const std::string& value) {
+                const std::string& value, bool sound) {
     TSQLiteQuery query(nullptr);
     query.SetDatabaseName(db);
     query.SetSQL("SELECT * FROM " + Quoted(name) + " ORDER BY rowid");
@@ -98,7 +114,7 @@ void CheckTable(const std::string& db, const std::string& name, TFuzzInput& in,
         CheckError(e);
     }
     auto compare = [&](const std::vector<TRecord>& tabled, const char* when) {
-        if (!queryRead) return;
+        if (!queryRead || !sound) return;
         FUZZ_CHECK(tabled.size() == queried.size(),
                    std::string(when) + ": the table reads " + std::to_string(tabled.size()) +
                        " records, the query " + std::to_string(queried.size()));
@@ -178,6 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckError(e);
         return 0;
     }
-    for (const std::string& name : tables) CheckTable(db, name, options, value);
+    const bool sound = Sound(db);
+    for (const std::string& name : tables) CheckTable(db, name, options, value, sound);
     return 0;
 }
