@@ -12,6 +12,31 @@
 
 namespace barcd::cli {
 
+std::string ErrorLine(std::string_view message) {
+    // Word by word, each shown as a value is: a value that no quoting cut (one that a
+    // library echoes) is cut here. A little room is left past the cut length, for the
+    // punctuation around values cut already.
+    std::string line;
+    for (std::size_t at = 0; at <= message.size();) {
+        std::size_t space = message.find(' ', at);
+        if (space == std::string_view::npos) space = message.size();
+        const std::string_view word = message.substr(at, space - at);
+        line += word.size() > MaxEchoedCharacters + 8 ? Echoed(word) : OneLine(word);
+        if (space < message.size()) line += ' ';
+        at = space + 1;
+    }
+    if (line.size() > MaxLineCharacters) {
+        // Many words: the beginning says what, the end why.
+        constexpr std::size_t Tail = MaxLineCharacters / 4;
+        std::size_t head = MaxLineCharacters - Tail;
+        std::size_t tail = line.size() - Tail;
+        while (head > 0 && (static_cast<unsigned char>(line[head]) & 0xC0) == 0x80) --head;
+        while (tail < line.size() && (static_cast<unsigned char>(line[tail]) & 0xC0) == 0x80) ++tail;
+        line = line.substr(0, head) + " ... " + line.substr(tail);
+    }
+    return "barcd: " + line;
+}
+
 void AddForceOption(CLI::App& command) {
     command.add_flag_callback(
         "--force", [] { ReplaceReadOnlyOutputs(true); },
@@ -21,7 +46,7 @@ void AddForceOption(CLI::App& command) {
 int RunCommandLine(CLI::App& app, const std::vector<TCommand>& commands, int argc,
                    const char* const* argv, std::ostream& err) {
     auto fail = [&err](const std::string& why, int code) {
-        err << "barcd: " << OneLine(why) << "\n";
+        err << ErrorLine(why) << "\n";
         return code;
     };
     try {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "cli/Usage.h"
+#include "platform/core/MessageText.h"
 
 namespace barcd::cli {
 
@@ -32,7 +33,7 @@ bool DecimalSyntax(std::string_view t) {
     return i == t.size();
 }
 
-std::string Shown(const std::string& text) { return text.empty() ? "an empty value" : "\"" + text + "\""; }
+std::string Shown(const std::string& text) { return text.empty() ? "an empty value" : Quoted(text); }
 
 std::string Number(double v) {
     char buf[32];

@@ -20,8 +20,9 @@ TOutputFolder::TOutputFolder(std::string path, bool resume, bool quiet)
     // Only those of runs that are gone: another batch writing here keeps its own.
     const int removed = RemoveStaleTemporaries(Folder);
     if (removed > 0 && !quiet)
-        std::cerr << "barcd: removed " << removed << " unfinished "
-                  << (removed == 1 ? "file" : "files") << " an earlier run left in " << Folder
+        std::cerr << ErrorLine("removed " + std::to_string(removed) + " unfinished " +
+                               (removed == 1 ? "file" : "files") + " an earlier run left in " +
+                               Echoed(Folder))
                   << "\n";
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/Usage.h"
 #include "cli/Command.h"
 #include "platform/printer/Destinations.h"
 #include "platform/printer/PrintQueue.h"
@@ -140,8 +141,9 @@ struct TPrintersRun {
                       << Column(p.State, 10) << Column(p.Uri, 40) << p.MakeAndModel << "\n";
         }
         if (printers.empty() && !Names)
-            std::cerr << "barcd: CUPS knows no printers; give a printer's IPP address to "
-                         "--printer (ipp://host:631/ipp/print)\n";
+            std::cerr << ErrorLine("CUPS knows no printers; give a printer's IPP address to "
+                                   "--printer (ipp://host:631/ipp/print)")
+                      << "\n";
         return ExitDone;
     }
 };

@@ -97,7 +97,7 @@ std::string TRecordRunOptions::FixedCaption() const {
     if (!Look.CaptionField.empty()) return {};
     std::string caption = Look.CaptionFor(nullptr);
     if (std::string glyph = CaptionGlyphWarning(caption); !glyph.empty())
-        std::cerr << "barcd: warning: " << glyph << "\n";
+        std::cerr << ErrorLine("warning: " + glyph) << "\n";
     return caption;
 }
 

@@ -1,5 +1,6 @@
 #include "cli/RecordReporter.h"
 
+#include "cli/Usage.h"
 #include "render/Preflight.h"
 
 namespace barcd::cli {
@@ -11,14 +12,14 @@ std::string RecordName(long record, const std::string* text) {
 }
 
 TResult RecordFailure(long record, const std::string* text, const std::string& why) {
-    return {TOutcome::Failed, {"barcd: " + RecordName(record, text) + why}};
+    return {TOutcome::Failed, {ErrorLine(RecordName(record, text) + why)}};
 }
 
 TResult RecordWritten(long record, const std::string& text,
                       const std::vector<std::string>& warnings) {
     TResult r{TOutcome::Written, {}};
     for (const auto& w : warnings)
-        r.Lines.push_back("barcd: " + RecordName(record, &text) + "warning: " + w);
+        r.Lines.push_back(ErrorLine(RecordName(record, &text) + "warning: " + w));
     return r;
 }
 
@@ -32,7 +33,7 @@ TRecordReporter::TRecordReporter(long total, bool quiet)
 void TRecordReporter::Report(const TResult& result) {
     ++Counts[static_cast<int>(result.Outcome)];
     for (const auto& line : result.Once)
-        if (Said.insert(line).second) Bar->Print("barcd: warning: " + line, false);
+        if (Said.insert(line).second) Bar->Print(ErrorLine("warning: " + line), false);
     for (const auto& line : result.Lines) Bar->Print(line, result.ToOutput);
 }
 

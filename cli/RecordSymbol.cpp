@@ -62,7 +62,7 @@ void TellIgnoredOptions(const TRecordRunOptions& o, const TRecordPlan& plan, int
 
 void TellOptionWarnings(const std::vector<std::string>& lines, bool strict) {
     for (const auto& line : lines)
-        std::cerr << (strict ? "barcd: --strict: " : "barcd: warning: ") << line << "\n";
+        std::cerr << ErrorLine((strict ? "--strict: " : "warning: ") + line) << "\n";
     if (strict && !lines.empty()) throw EFailed("--strict: nothing was drawn");
 }
 

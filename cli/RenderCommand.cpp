@@ -45,7 +45,7 @@ std::vector<std::string> WarningsToWrite(const TSymbolDrawing& s,
     if (o.Strict && !lines.empty()) {
         // Each warning is an error: all are said, the last as the failure.
         for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-            std::cerr << "barcd: --strict: " << lines[i] << "\n";
+            std::cerr << ErrorLine("--strict: " + lines[i]) << "\n";
         throw EFailed("--strict: " + lines.back());
     }
     // A module below the standard's is a warning in every mode.
@@ -84,11 +84,11 @@ struct TRenderRun {
         TSymbolDrawing symbol = DrawSymbol(bc, prepared.Type, prepared.Given, Symbol.Request(), dpi);
         TDrawing& d = symbol.Drawing;
         if (Verbose && !d.Report.EncodedText.empty())
-            std::cerr << "barcd: encoded: " << Shown(d.Report.EncodedText) << "\n";
+            std::cerr << ErrorLine("encoded: " + Shown(d.Report.EncodedText)) << "\n";
         if (Verbose && !symbol.Sizing.Note.empty())
-            std::cerr << "barcd: " << symbol.Sizing.Note << "\n";
+            std::cerr << ErrorLine(symbol.Sizing.Note) << "\n";
         for (const auto& w : WarningsToWrite(symbol, std::move(warnings), Symbol))
-            std::cerr << "barcd: warning: " << w << "\n";
+            std::cerr << ErrorLine("warning: " + w) << "\n";
 
         Look.ApplyTo(d);
         AddCaption(d, caption, bc.GetBarColor());

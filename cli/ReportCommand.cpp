@@ -89,9 +89,11 @@ struct TSymbolWarnings {
     }
 
     void Tell() const {
-        for (const auto& line : Lines) std::cerr << "barcd: warning: " << line << "\n";
+        for (const auto& line : Lines) std::cerr << ErrorLine("warning: " + line) << "\n";
         if (Count > Lines.size())
-            std::cerr << "barcd: warning: and " << Count - Lines.size() << " more like these\n";
+            std::cerr << ErrorLine("warning: and " + std::to_string(Count - Lines.size()) +
+                                   " more like these")
+                      << "\n";
     }
 };
 
@@ -161,7 +163,8 @@ struct TReportRun {
             const std::string other = OtherMedia(printer, static_cast<double>(page.PaperWidthMM()),
                                                  static_cast<double>(page.PaperLengthMM()));
             if (!Printer.Media.empty() && !other.empty())
-                std::cerr << "barcd: warning: the report prints as it is on other paper: " << other
+                std::cerr << ErrorLine("warning: the report prints as it is on other paper: " +
+                                       other)
                           << "\n";
         }
         // The design view first: after a run the elements show the last values printed.

@@ -96,7 +96,7 @@ void RefuseUnreadable(const TRecordPlan& plan) {
     for (long k = 1; k <= plan.Size(); ++k) {
         if (!plan.Unreadable(k)) continue;
         ++unreadable;
-        std::cerr << "barcd: " << RecordName(k, nullptr) << plan.Error(k) << "\n";
+        std::cerr << ErrorLine(RecordName(k, nullptr) + plan.Error(k)) << "\n";
     }
     if (unreadable > 0)
         throw EFailed(std::to_string(unreadable) +
@@ -149,9 +149,9 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
         return Decide(JudgeText(label.Type, label.Given, label.Text), true, policy).Failure;
     };
     job.CaptionCut = [&reporter](long k, const std::string& caption, const std::string& printed) {
-        reporter.Print("barcd: " + RecordName(k, nullptr) + "warning: the caption \"" + caption +
-                           "\" is too long for the label even at 6 points: it is cut to \"" +
-                           printed + "\"",
+        reporter.Print(ErrorLine(RecordName(k, nullptr) + "warning: the caption " + Quoted(caption) +
+                                 " is too long for the label even at 6 points: it is cut to " +
+                                 Quoted(printed)),
                        false);
     };
     job.Printed = [&o, &reporter, max = o.MaxFailures()](const TLabelDrawn& label) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/core/MessageText.h"
 #include "symbology/CheckDigit.h"
 
 namespace barcd {
@@ -123,7 +124,6 @@ int DaysIn(int month, int year) {
     return days[month - 1];
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 void CheckData(std::string_view ai, const TAi& entry, std::string_view data) {
     std::string where = "(";

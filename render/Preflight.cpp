@@ -6,6 +6,7 @@
 
 #include "render/Gs1.h"
 #include "platform/core/Latin1.h"
+#include "platform/core/MessageText.h"
 #include "symbology/CheckDigit.h"
 
 namespace barcd {
@@ -169,7 +170,7 @@ std::string Shown(const std::string& latin1) {
             escaped += ch;
         }
     }
-    return Latin1ToUtf8(escaped);
+    return Echoed(Latin1ToUtf8(escaped));
 }
 
 TVerdict JudgeText(const TTypeChoice& type, const std::string& given, const std::string& text) {

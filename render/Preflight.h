@@ -62,7 +62,8 @@ struct TDecision {
 // drawn: the components drew something of it.
 BARCD_API TDecision Decide(const TVerdict& verdict, bool drawn, TVerdictPolicy policy);
 
-// A text for messages: UTF-8, control characters written as \n, \t or \xNN.
+// A text for messages: UTF-8, control characters written as \n, \t or \xNN, cut after
+// MaxEchoedCharacters characters with "...".
 BARCD_API std::string Shown(const std::string& latin1);
 
 }  // namespace barcd

@@ -92,7 +92,8 @@ const TLossy LossyTexts[] = {
      "UPC-A check digit is 2, the text gives 3"},
     {"--type ITF14 --text 1234567890127 --width 400 --height 100", "1234567890127",
      "ITF-14 check digit is 8, the text gives 7 (a 13-digit ITF-14 text ends in its check digit)"},
-    {"--type Code128 --text " + std::string(300, 'x'), std::string(300, 'x'),
+    // The message shows a text to its 200th character.
+    {"--type Code128 --text " + std::string(300, 'x'), std::string(200, 'x') + "...",
      "the text has 300 characters: only the first 280 would be drawn"},
     {"--type Code39 --text abc --width 300", "abc",
      "character 1 (\"a\") is not in Code 39, which has no lower case letters"},

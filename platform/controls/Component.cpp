@@ -54,12 +54,12 @@ const TClassInfo& TComponent::ClassInfo() {
 void TComponent::SetName(std::string value) {
     if (value == Name) return;
     if (!value.empty() && !IsValidIdent(value))
-        throw EComponentError("\"" + value + "\" is not a valid component name");
+        throw EComponentError(Quoted(value) + " is not a valid component name");
     if (Owner) {
         if (!value.empty()) {
             TComponent* other = Owner->FindComponent(value);
             if (other && other != this)
-                throw EComponentError("a component named " + value + " already exists");
+                throw EComponentError("a component named " + Echoed(value) + " already exists");
         }
         auto& names = Owner->Owned->Names;
         if (!Name.empty()) names.erase(SameTextKey(Name));

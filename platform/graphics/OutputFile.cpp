@@ -18,6 +18,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/core/MessageText.h"
+
 namespace barcd {
 
 namespace {
@@ -296,7 +298,7 @@ std::unique_ptr<TOutputFile> TOutputFile::Open(const std::string& path) {
     if (exists) {
         // Renaming over a file needs only the folder's permission: the file's own is asked.
         if (!ReplaceReadOnly.load() && !UserMayWrite(out->Target, st))
-            throw EDeviceError(path + " is read-only (remove it first, or use --force)");
+            throw EDeviceError(Echoed(path) + " is read-only (remove it first, or use --force)");
         out->Replacing = true;
         out->InPlace = st.st_nlink > 1;
         out->Mode = st.st_mode & 07777;
@@ -343,13 +345,13 @@ TOutputFile::~TOutputFile() {
 }
 
 void TOutputFile::Fail(int err) {
-    if (Problem.empty()) Problem = "cannot write " + Final + ": " + Reason(err);
+    if (Problem.empty()) Problem = "cannot write " + Echoed(Final) + ": " + Reason(err);
     throw EDeviceError(Problem);
 }
 
 void TOutputFile::Write(const void* data, std::size_t size) {
     if (!Problem.empty()) throw EDeviceError(Problem);
-    if (Fd < 0) throw EDeviceError("cannot write " + Final + ": the file is closed");
+    if (Fd < 0) throw EDeviceError("cannot write " + Echoed(Final) + ": the file is closed");
     const auto* bytes = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(Fd, bytes, size);

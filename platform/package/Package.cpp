@@ -10,6 +10,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/core/MessageText.h"
 #include "platform/core/SameText.h"
 #include "platform/package/ElfCheck.h"
 
@@ -76,11 +77,11 @@ void ReadTable(const TPackageInfoTable* t, const std::string& fileName,
                std::vector<std::string>& required, std::vector<TPackageResource>& resources,
                std::vector<TPackageRegisterProc>& procs) {
     auto bad = [&](const std::string& why) {
-        return EPackageError(fileName + ": malformed package information: " + why);
+        return EPackageError(Echoed(fileName) + ": malformed package information: " + why);
     };
     if (!t) throw bad("GetPackageInfoTable gave none");
     if (t->Version < 1 || t->Version > BARCD_PACKAGE_INFO_VERSION)
-        throw EPackageError(fileName + ": its package information is version " +
+        throw EPackageError(Echoed(fileName) + ": its package information is version " +
                             std::to_string(t->Version) + "; this host reads versions 1 to " +
                             std::to_string(BARCD_PACKAGE_INFO_VERSION));
     const std::size_t size = t->Version == 1 ? Version1TableSize : sizeof(TPackageInfoTable);
@@ -118,7 +119,7 @@ std::vector<TPackageVariable> ReadVariables(const TPackageInfoTable* t, void* ha
     std::vector<TPackageVariable> variables;
     if (t->Version < 2) return variables;
     auto bad = [&](const std::string& why) {
-        return EPackageError(fileName + ": malformed package information: " + why);
+        return EPackageError(Echoed(fileName) + ": malformed package information: " + why);
     };
     if (t->VariableCount > MaxVariables || (t->VariableCount && !t->Variables))
         throw bad("no variable list");
@@ -143,10 +144,10 @@ TPackage& LoadPackage(const std::string& fileName, bool registerComponents) {
     std::lock_guard lock(LoaderMutex);
     std::error_code ec;
     const fs::file_status status = fs::status(fileName, ec);
-    if (!fs::exists(status)) throw EPackageError(fileName + ": no such file");
-    if (fs::is_directory(status)) throw EPackageError(fileName + ": is a folder, not a package");
+    if (!fs::exists(status)) throw EPackageError(Echoed(fileName) + ": no such file");
+    if (fs::is_directory(status)) throw EPackageError(Echoed(fileName) + ": is a folder, not a package");
     if (const std::string why = ElfSharedObjectProblem(fileName); !why.empty())
-        throw EPackageError(fileName + ": not a package: " + why);
+        throw EPackageError(Echoed(fileName) + ": not a package: " + why);
 
     // A name without a slash would be looked for along the library path.
     const std::string path = fileName.find('/') == std::string::npos ? "./" + fileName : fileName;
@@ -156,11 +157,11 @@ TPackage& LoadPackage(const std::string& fileName, bool registerComponents) {
     if (!module.Handle) {
         std::string why = DlError();
         if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
-        throw EPackageError(fileName + ": cannot be loaded: " + why);
+        throw EPackageError(Echoed(fileName) + ": cannot be loaded: " + why);
     }
     for (const TPackage* p : Loaded)
         if (p->Handle == module.Handle)
-            throw EPackageError(fileName + ": is loaded already" +
+            throw EPackageError(Echoed(fileName) + ": is loaded already" +
                                 (p->FileName == fileName ? "" : " (as " + p->FileName + ")"));
 
     auto* initialize = reinterpret_cast<TPackageInitializeProc>(OwnSymbol(module.Handle, "Initialize"));
@@ -175,7 +176,7 @@ TPackage& LoadPackage(const std::string& fileName, bool registerComponents) {
         std::string list = missing[0];
         for (std::size_t i = 1; i < missing.size(); ++i)
             list += (i + 1 == missing.size() ? " and " : ", ") + missing[i];
-        throw EPackageError(fileName + ": not a package: it exports no " + list);
+        throw EPackageError(Echoed(fileName) + ": not a package: it exports no " + list);
     }
 
     std::unique_ptr<TPackage> package(new TPackage());
@@ -187,17 +188,17 @@ TPackage& LoadPackage(const std::string& fileName, bool registerComponents) {
     for (const std::string& name : package->Requires)
         if (std::none_of(Hosted.begin(), Hosted.end(),
                          [&](const THostPackage& h) { return SameText(h.Name, name); }))
-            throw EPackageError(fileName + ": needs the package " + name +
+            throw EPackageError(Echoed(fileName) + ": needs the package " + name +
                                 ", which this host does not provide");
 
     int started = 0;
     try {
         started = initialize();
     } catch (const std::exception& e) {
-        throw EPackageError(fileName + ": its start-up failed: " + e.what());
+        throw EPackageError(Echoed(fileName) + ": its start-up failed: " + e.what());
     }
     if (started != 0)
-        throw EPackageError(fileName + ": its start-up failed (Initialize returned " +
+        throw EPackageError(Echoed(fileName) + ": its start-up failed (Initialize returned " +
                             std::to_string(started) + ")");
     package->Handle = module.Handle;
     package->Finalize = finalize;
@@ -210,7 +211,7 @@ TPackage& LoadPackage(const std::string& fileName, bool registerComponents) {
             } catch (const std::exception& e) {
                 UnregisterComponents(package.get());
                 finalize();
-                throw EPackageError(fileName + ": " + package->Units[i].Name +
+                throw EPackageError(Echoed(fileName) + ": " + package->Units[i].Name +
                                     " cannot register its components: " + e.what());
             }
         }

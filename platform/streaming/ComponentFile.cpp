@@ -37,7 +37,8 @@ std::string Escape(std::string_view token) {
 
 class TDomBuilder : public nlohmann::json_sax<json> {
 public:
-    TDomBuilder(std::string name, std::string_view text) : Name(std::move(name)), Text(text) {}
+    // The file's name as its messages show it.
+    TDomBuilder(const std::string& name, std::string_view text) : Name(Echoed(name)), Text(text) {}
 
     json Root;
 
@@ -52,7 +53,7 @@ public:
     bool key(string_t& k) override {
         Frame& f = Frames.back();
         if (!f.Keys.insert(k).second)
-            throw EFileError(Name + ": " + Pointer(false) + ": the key \"" + k + "\" appears twice");
+            throw EFileError(Name + ": " + Pointer(false) + ": the key " + Quoted(k) + " appears twice");
         f.Key = k;
         return true;
     }
@@ -352,7 +353,8 @@ private:
 
 class TReader {
 public:
-    TReader(std::string name, std::string folder) : Name(std::move(name)), Folder(std::move(folder)) {}
+    TReader(const std::string& name, std::string folder)
+        : Name(Echoed(name)), Folder(std::move(folder)) {}
 
     std::unique_ptr<TComponent> Read(const json& doc, std::string_view kind,
                                      const TClassInfo& rootClass);
@@ -376,7 +378,7 @@ private:
         for (const auto& [key, value] : o.items()) {
             bool known = false;
             for (auto a : allowed) known = known || key == a;
-            if (!known) Fail(pointer + "/" + Escape(key), "unknown key \"" + key + "\"");
+            if (!known) Fail(pointer + "/" + Escape(key), "unknown key " + Quoted(key));
         }
     }
 
@@ -429,7 +431,7 @@ std::unique_ptr<TComponent> TReader::Read(const json& doc, std::string_view kind
                 Fail(r.Pointer, "takes a component's name, not " + KindOf(*r.Value));
             const std::string target = r.Value->get<std::string>();
             TComponent* found = root->GetName() == target ? root.get() : root->FindComponent(target);
-            if (!found) Fail(r.Pointer, "no component named \"" + target + "\" in the file");
+            if (!found) Fail(r.Pointer, "no component named " + Quoted(target) + " in the file");
             Apply(*r.Property, *r.Instance, found, r.Pointer);
         }
         // Data sets open before Loaded, so that Loaded finds their fields; the controls
@@ -451,7 +453,7 @@ TComponent* TReader::Create(const json& o, const std::string& pointer, TComponen
         Fail(pointer + "/class", "the class is missing");
     const std::string className = o["class"].get<std::string>();
     const TClassInfo* info = FindClass(className);
-    if (!info) Fail(pointer + "/class", "unknown class \"" + className + "\"");
+    if (!info) Fail(pointer + "/class", "unknown class " + Quoted(className));
 
     TComponent* c = info->Factory(root);
     std::unique_ptr<TComponent> guard(root ? nullptr : c);  // the root frees the others
@@ -488,7 +490,7 @@ void TReader::SetProperties(TObject& object, const TClassInfo& info, const json&
     for (const auto& [key, value] : props.items())
         if (!info.Find(key))
             Fail(pointer + "/" + Escape(key),
-                 "unknown property \"" + key + "\" of " + std::string(info.ClassName));
+                 "unknown property " + Quoted(key) + " of " + std::string(info.ClassName));
     // In declaration order, whatever the order in the file.
     for (const TPropertyInfo* p : info.AllProperties()) {
         const std::string key(p->Name);
@@ -598,7 +600,7 @@ void WriteComponentFile(const std::string& path, TComponent& root, std::string_v
     // What barcd writes, barcd reads: past the bound, the file is written without spaces.
     if (text.size() > MaxComponentFileBytes) text = writer.Text(kind, false);
     if (text.size() > MaxComponentFileBytes)
-        throw EFileError(path + ": the " + std::string(kind) + " takes " +
+        throw EFileError(Echoed(path) + ": the " + std::string(kind) + " takes " +
                          std::to_string(text.size()) + " bytes even without spaces, more than " +
                          "a file may hold (" + std::to_string(MaxComponentFileBytes >> 20) +
                          " MiB)");
@@ -613,7 +615,7 @@ std::unique_ptr<TComponent> ReadComponentText(std::string_view text, const std::
                                               const std::string& folder, std::string_view kind,
                                               const TClassInfo& rootClass) {
     if (text.size() > MaxComponentFileBytes)
-        throw EFileError(name + ": the file is larger than " +
+        throw EFileError(Echoed(name) + ": the file is larger than " +
                          std::to_string(MaxComponentFileBytes >> 20) + " MiB");
     const json doc = ParseJson(text, name);
     TReader reader(name, folder);
@@ -624,12 +626,12 @@ std::unique_ptr<TComponent> ReadComponentFile(const std::string& path, std::stri
                                               const TClassInfo& rootClass) {
     std::error_code ec;
     const auto size = fs::file_size(path, ec);
-    if (ec) throw EFileError(path + ": cannot read: " + ec.message());
+    if (ec) throw EFileError(Echoed(path) + ": cannot read: " + ec.message());
     if (size > MaxComponentFileBytes)
-        throw EFileError(path + ": the file is larger than " +
+        throw EFileError(Echoed(path) + ": the file is larger than " +
                          std::to_string(MaxComponentFileBytes >> 20) + " MiB");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw EFileError(path + ": cannot read: " + std::strerror(errno));
+    if (!in) throw EFileError(Echoed(path) + ": cannot read: " + std::strerror(errno));
     std::string text((std::istreambuf_iterator<char>(in)), {});
     const std::string folder = fs::absolute(FolderOf(path)).lexically_normal().string();
     return ReadComponentText(text, path, folder, kind, rootClass);
