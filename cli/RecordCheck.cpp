@@ -9,16 +9,6 @@ namespace barcd::cli {
 
 namespace {
 
-// "3: 4006381333932: why": the record, its text ("?" when it could not be read).
-std::string Line(long k, const std::string* text, const std::string& why) {
-    return std::to_string(k) + ": " + (!text ? "?" : text->empty() ? "\"\"" : Shown(*text)) +
-           ": " + why;
-}
-
-TResult Problem(long k, const std::string* text, const std::string& why) {
-    return {TOutcome::Failed, {Line(k, text, why)}, true};
-}
-
 class TCheckWorker : public TRecordWorker {
 public:
     TCheckWorker(const TRecordRunOptions& o, const TRecordPlan& plan, int dpi,
@@ -27,19 +17,16 @@ public:
 
     TResult Record(long k) override {
         if (const std::string& error = Plan.Error(k); !error.empty())
-            return Problem(k, nullptr, error);
+            return CheckFailure(k, nullptr, error);
         try {
             MoveToRecord(Data.Data(), k);
         } catch (const EDatabaseError& e) {
-            return Problem(k, nullptr, e.what());
+            return CheckFailure(k, nullptr, e.what());
         }
         const TRecordSymbol s = Symbols.Draw(Plan.Type(k));
-        const std::string& text = s.Symbol.Given;
-        if (!s.Decision.Failure.empty()) return Problem(k, s.Shown(), s.Decision.Failure);
-        TResult r(TOutcome::Clean, {}, true);
+        if (!s.Decision.Failure.empty()) return CheckFailure(k, s.Shown(), s.Decision.Failure);
+        TResult r = CheckDrawable(k, s.Symbol.Given, s.Decision.Warnings);
         r.Once = s.Symbol.Sizing.Warnings;
-        for (const auto& w : s.Decision.Warnings)
-            r.Lines.push_back(Line(k, &text, "warning: " + w));
         return r;
     }
 
@@ -78,12 +65,7 @@ int RunCheck(TRecordRunOptions& o) {
     run.Emit = [&reporter](long, const TResult& r) { reporter.Report(r); };
     run.Step = [&reporter] { reporter.Step(); };
     RunRecordWorkers(run);
-    const long failed = reporter.Count(TOutcome::Failed);
-    reporter.Print(Records(plan.Size()) + ": " + std::to_string(reporter.Count(TOutcome::Clean)) +
-                       " can be drawn, " + std::to_string(failed) + " cannot",
-                   true);
-    reporter.Finish("checked " + Records(plan.Size()));
-    return failed > 0 ? ExitFailed : ExitDone;
+    return FinishCheck(reporter);
 }
 
 }  // namespace barcd::cli

@@ -30,6 +30,13 @@ void TRecordRunOptions::AddTo(CLI::App& c) {
 }
 
 void TRecordRunOptions::AddCheckNames(CLI::App& c) {
+    SheetOpt = c.add_option("--sheet", Sheet,
+                            "Judge the records on the labels of this sheet, as batch --pdf "
+                            "--sheet prints them (see barcd sheets)");
+    c.add_option("--paper", Paper, "With a custom --sheet: its paper, a4 (default) or letter");
+    c.add_option("--label-size", LabelSize,
+                 "Judge the records on a label of WxH millimetres, e.g. 100x50")
+        ->excludes(SheetOpt);
     c.add_option("--out-dir", OutDir, "With --name: the folder the files would go into");
     NameOpt = c.add_option("--name", Name,
                            "File name pattern: fields in braces, {#} the record number, the "

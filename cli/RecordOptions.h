@@ -28,6 +28,7 @@ struct TRecordRunOptions {
     std::string Pdf;
     std::string Sheet;
     std::string Paper;
+    std::string LabelSize;  // check: one label of WxH mm
     TPrinterOptions Printer;  // label sheets on a printer instead of into --pdf
 
     CLI::Option* NameOpt = nullptr;
@@ -46,7 +47,7 @@ struct TRecordRunOptions {
     bool NameGiven() const { return NameOpt && NameOpt->count() > 0; }
     bool SheetsAsked() const {
         return (PdfOpt && PdfOpt->count() > 0) || (SheetOpt && SheetOpt->count() > 0) ||
-               Printer.Given();
+               Printer.Given() || !LabelSize.empty();
     }
     // --jobs, or the number of cores; EUsage outside 1 to 64.
     int Jobs() const;

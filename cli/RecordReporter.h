@@ -36,6 +36,13 @@ TResult RecordWritten(long record, const std::string& text,
 // "1 record", "3 records".
 std::string Records(long count);
 
+// check's lines, on standard output: "3: 4006381333932: why", the text "?" when the record
+// could not be read.
+TResult CheckFailure(long record, const std::string* text, const std::string& why);
+// A record check finds drawable, with a line "3: TEXT: warning: ..." for each warning.
+TResult CheckDrawable(long record, const std::string& text,
+                      const std::vector<std::string>& warnings);
+
 class TRecordReporter {
 public:
     TRecordReporter(long total, bool quiet);
@@ -58,5 +65,8 @@ private:
     std::set<std::string> Said;
     std::unique_ptr<TProgress> Bar;
 };
+
+// check's summary on standard output, then its last line; the exit code.
+int FinishCheck(TRecordReporter& reporter);
 
 }  // namespace barcd::cli

@@ -105,22 +105,32 @@ void RefuseUnreadable(const TRecordPlan& plan) {
                       "sheet was written");
 }
 
-// A label as batch reports a record: why it failed, or the warnings of one printed.
-TResult Judge(const TLabelDrawn& label, TVerdictPolicy policy) {
+// How a run over labels tells of a record: batch names a failed one on standard error,
+// check writes a line for it on standard output.
+struct TLabelTelling {
+    std::function<TResult(long, const std::string*, const std::string&)> Failure;
+    std::function<TResult(long, const std::string&, const std::vector<std::string>&)> Drawn;
+};
+
+const TLabelTelling BatchTelling{RecordFailure, RecordWritten};
+const TLabelTelling CheckTelling{CheckFailure, CheckDrawable};
+
+// A label as a record: why it failed, or the warnings of one printed.
+TResult Judge(const TLabelDrawn& label, TVerdictPolicy policy, const TLabelTelling& tell) {
     const long k = label.Record;
     if (!label.Problem.empty())
-        return RecordFailure(k, label.Given.empty() ? nullptr : &label.Given, label.Problem);
+        return tell.Failure(k, label.Given.empty() ? nullptr : &label.Given, label.Problem);
     const TVerdict verdict =
         Judge(label.Type, label.Given, label.Text, label.Report, label.AreaWidth);
     const TDecision decision = Decide(verdict, label.Report.Drawn(), policy);
-    if (!decision.Failure.empty()) return RecordFailure(k, &label.Given, decision.Failure);
-    TResult r = RecordWritten(k, label.Given, decision.Warnings);
+    if (!decision.Failure.empty()) return tell.Failure(k, &label.Given, decision.Failure);
+    TResult r = tell.Drawn(k, label.Given, decision.Warnings);
     if (!label.Warning.empty()) r.Once.push_back(label.Type.Name() + ": " + label.Warning);
     return r;
 }
 
 TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TRecordPlan& plan,
-                 TRecordReporter& reporter) {
+                 TRecordReporter& reporter, const TLabelTelling& tell) {
     TSheetJob job;
     job.Sheet = sheet;
     job.Output = o.Pdf;
@@ -154,8 +164,8 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
                                  Quoted(printed)),
                        false);
     };
-    job.Printed = [&o, &reporter, max = o.MaxFailures()](const TLabelDrawn& label) {
-        const TResult r = Judge(label, o.Symbol.Policy());
+    job.Printed = [&o, &reporter, &tell, max = o.MaxFailures()](const TLabelDrawn& label) {
+        const TResult r = Judge(label, o.Symbol.Policy(), tell);
         reporter.Report(r);
         reporter.Step();
         if (Interrupted())
@@ -174,13 +184,9 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
     return job;
 }
 
-}  // namespace
-
-int RunSheetBatch(TRecordRunOptions& o) {
-    o.Resolve();
-    RefuseFileOptions(o);
-    const TSheetLayout sheet = SheetOf(o);
-    const TRecordPlan plan = [&] {
+// The records planned; EFailed where no sheet can be printed from them.
+TRecordPlan PlanLabels(const TRecordRunOptions& o) {
+    TRecordPlan plan = [&] {
         TBoundData data(o.Data);
         return TRecordPlan({o.Symbol.TypeChoice, o.TypeField, o.Look.CaptionField, nullptr, ""},
                            data);
@@ -188,20 +194,31 @@ int RunSheetBatch(TRecordRunOptions& o) {
     WarnAboutSheetOptions(o);
     if (plan.Size() == 0) throw EFailed(plan.NoRecords() + ": no label sheet was written");
     RefuseUnreadable(plan);
+    return plan;
+}
 
-    TRecordReporter reporter(plan.Size(), o.Quiet);
-    const TSheetJob job = JobFor(o, sheet, plan, reporter);
+TSheetOutcome PrintLabels(const TSheetJob& job, const TRecordRunOptions& o) {
     TBoundData data(o.Data);
-    TSheetOutcome printed;
     try {
         // Into a file, a signal stops the run after the label in hand; a print job is
         // canceled by it at once, as ever.
         std::optional<TInterruptScope> interruptible;
         if (!o.Printer.Given()) interruptible.emplace();
-        printed = PrintSheet(job, data.Data());
+        return PrintSheet(job, data.Data());
     } catch (const EReportError& e) {
         throw EFailed(e.what());
     }
+}
+
+}  // namespace
+
+int RunSheetBatch(TRecordRunOptions& o) {
+    o.Resolve();
+    RefuseFileOptions(o);
+    const TSheetLayout sheet = SheetOf(o);
+    const TRecordPlan plan = PlanLabels(o);
+    TRecordReporter reporter(plan.Size(), o.Quiet);
+    const TSheetOutcome printed = PrintLabels(JobFor(o, sheet, plan, reporter, BatchTelling), o);
     const std::string name = sheet.Name == "custom" ? sheet.CustomSpec() : sheet.Name;
     const long failed = reporter.Count(TOutcome::Failed);
     reporter.Finish((o.Printer.Given() ? printed.Job : o.Pdf) + ": " + std::to_string(printed.Pages) +
@@ -210,6 +227,20 @@ int RunSheetBatch(TRecordRunOptions& o) {
                     std::to_string(reporter.Count(TOutcome::Written)) + " printed, " +
                     std::to_string(failed) + " failed");
     return failed > 0 ? ExitFailed : ExitDone;
+}
+
+int RunSheetCheck(TRecordRunOptions& o) {
+    o.Resolve();
+    const TSheetLayout sheet = o.LabelSize.empty() ? SheetOf(o) : LabelOfSize(o.LabelSize);
+    if (!o.LabelSize.empty() && !o.Paper.empty())
+        throw EUsage("--paper: a --label-size label is a page of its own size");
+    const TRecordPlan plan = PlanLabels(o);
+    TRecordReporter reporter(plan.Size(), o.Quiet);
+    TSheetJob job = JobFor(o, sheet, plan, reporter, CheckTelling);
+    job.Output = "/dev/null";  // judged as printed; nothing is kept
+    job.BeforeWrite = nullptr;
+    PrintLabels(job, o);
+    return FinishCheck(reporter);
 }
 
 }  // namespace barcd::cli

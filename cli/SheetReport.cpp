@@ -311,7 +311,7 @@ void AddLastBand(TQuickRep& report, const std::function<void()>& beforeWrite) {
 void SetPage(TQuickRep& report, const TSheetLayout& s) {
     report.SetUnits(TQRUnit::MM);
     TQRPage& page = *report.GetPage();
-    if (s.Paper == TSheetPaper::Label4x6) {
+    if (s.Paper != TSheetPaper::A4 && s.Paper != TSheetPaper::Letter) {
         page.SetPaperSize(TQRPaperSize::Custom);
         page.SetWidth(s.PaperWidth());
         page.SetLength(s.PaperLength());

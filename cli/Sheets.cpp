@@ -130,9 +130,30 @@ TSheetLayout ParseCustom(const std::string& text, TSheetPaper paper) {
 
 }  // namespace
 
-double TSheetLayout::PaperWidth() const { return SizeOf(Paper).Width; }
+double TSheetLayout::PaperWidth() const {
+    return Paper == TSheetPaper::OneLabel ? LabelWidth : SizeOf(Paper).Width;
+}
 
-double TSheetLayout::PaperLength() const { return SizeOf(Paper).Length; }
+double TSheetLayout::PaperLength() const {
+    return Paper == TSheetPaper::OneLabel ? LabelHeight : SizeOf(Paper).Length;
+}
+
+TSheetLayout LabelOfSize(const std::string& text) {
+    const std::size_t x = Lower(text).find('x');
+    auto length = [&](const std::string& part) {
+        const double v = DecimalOption("--label-size", part, 0, MaxLength);
+        if (!(v > 0)) throw EUsage("--label-size: " + text + " is not a size above 0 each way");
+        return v;
+    };
+    if (x == std::string::npos)
+        throw EUsage("--label-size: \"" + text + "\" is not WxH in millimetres, e.g. 100x50");
+    TSheetLayout s;
+    s.Name = "label " + text;
+    s.Paper = TSheetPaper::OneLabel;
+    s.LabelWidth = length(text.substr(0, x));
+    s.LabelHeight = length(text.substr(x + 1));
+    return s;
+}
 
 std::string TSheetLayout::CustomSpec() const {
     return "custom:" + std::to_string(Columns) + "x" + std::to_string(Rows) + ":" +
@@ -140,7 +161,9 @@ std::string TSheetLayout::CustomSpec() const {
            Mm(RightMargin) + "," + Mm(BottomMargin) + "," + Mm(LeftMargin);
 }
 
-std::string PaperName(TSheetPaper paper) { return SizeOf(paper).Name; }
+std::string PaperName(TSheetPaper paper) {
+    return paper == TSheetPaper::OneLabel ? "label" : SizeOf(paper).Name;
+}
 
 std::optional<TSheetPaper> ParsePaper(std::string_view text) {
     const std::string name = Lower(text);

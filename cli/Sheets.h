@@ -7,8 +7,9 @@
 
 namespace barcd::cli {
 
-// Label4x6 is the 4 x 6 inch label of parcel label printers, a page each.
-enum class TSheetPaper { A4, Letter, Label4x6 };
+// Label4x6 is the 4 x 6 inch label of parcel label printers, a page each; OneLabel a page of
+// the label's own size.
+enum class TSheetPaper { A4, Letter, Label4x6, OneLabel };
 
 // One sheet of labels. Lengths in millimetres; the margins run from the paper's edges to
 // the labels, the gaps lie between neighbouring labels.
@@ -49,6 +50,10 @@ const std::vector<TSheetLayout>& SheetPresets();
 // a paper given that differs is refused. EUsage naming --sheet (or --paper) for what cannot
 // be, and for a sheet that does not fit its paper, naming what is too large.
 TSheetLayout ParseSheet(const std::string& text, std::optional<TSheetPaper> paper);
+
+// One label of WxH millimetres, the page its own size (check --label-size). EUsage naming
+// --label-size for what is not a size.
+TSheetLayout LabelOfSize(const std::string& text);
 
 // One line for barcd sheets: name, paper, columns x rows, label size, margins, gaps.
 std::string SheetLine(const TSheetLayout& sheet);

@@ -64,6 +64,11 @@ void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
     DpiOpt = c.add_option("--dpi", DpiText,
                  "Resolution of the output in pixels per inch (5-4800; default 96 for PNG, "
                  "1200 for SVG and PDF)");
+    AddSizesTo(c);
+    AddLookTo(c);
+}
+
+void TSymbolOptions::AddSizesTo(CLI::App& c) {
     auto* width = c.add_option("--width", WidthText, "Control width in screen pixels");
     auto* height = c.add_option("--height", HeightText, "Control height in screen pixels");
     auto* widthIn =
@@ -84,6 +89,9 @@ void TSymbolOptions::AddTo(CLI::App& c, bool withText) {
                  "with --no-auto-sizing)")
         ->excludes(height)
         ->excludes(heightIn);
+}
+
+void TSymbolOptions::AddLookTo(CLI::App& c) {
     ClearZoneOpt = c.add_flag("--clear-zone,!--no-clear-zone", ClearZone,
                               "Quiet zones on both sides (default on)");
     AutoSizingOpt = c.add_flag("--auto-sizing,!--no-auto-sizing", AutoSizing,

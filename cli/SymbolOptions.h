@@ -66,6 +66,9 @@ struct TSymbolOptions {
 
     // withText adds --text and --gs1 (commands that draw one symbol).
     void AddTo(CLI::App& command, bool withText = true);
+    // The sizes (AddTo adds them), then the colours, quiet zones and the text under the bars.
+    void AddSizesTo(CLI::App& command);
+    void AddLookTo(CLI::App& command);
     // --lenient and --strict, for commands that write what they draw; what fails is said in
     // the words of `what` ("writes no file").
     void AddVerdictTo(CLI::App& command, const std::string& what);

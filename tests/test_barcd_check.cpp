@@ -139,6 +139,44 @@ TEST(BarcdCheckTest, CheckAndBatchNameTheSameRecords) {
     EXPECT_NE(batch.Err.find("10 records: 3 written, 7 failed"), std::string::npos) << batch.Err;
 }
 
+// check --sheet judges each record on the sheet's label as batch --pdf --sheet prints it, and
+// --label-size on a label of that size; nothing is written.
+TEST(BarcdCheckTest, OnASheetCheckNamesTheRecordsTheSheetLeavesEmpty) {
+    const std::string dir = TempDir("barcd-check-sheet");
+    const std::string csv = WriteFile(dir, "codes.csv",
+                                      "code,type\n"
+                                      "400638133393,EAN13\n"
+                                      "4006381333932,EAN13\n"
+                                      "ABCDEFGHIJKLMNOP,Code39\n"
+                                      "abc,Code39\n"
+                                      "1540014128875,ITF14\n");
+    const std::string data = " --csv " + ShellQuote(csv) + " --field code --type-field type";
+    auto check = RunBarcd("check" + data + " --sheet a4-3x8 -q");
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(check.Out,
+              "2: 4006381333932: EAN-13 check digit is 1, the text gives 2\n"
+              "4: abc: character 1 (\"a\") is not in Code 39, which has no lower case letters\n"
+              "5 records: 3 can be drawn, 2 cannot\n");
+    const auto batch = RunBarcd("batch" + data + " --sheet a4-3x8 --pdf " + ShellQuote(dir + "/s.pdf"));
+    EXPECT_NE(batch.Err.find("5 records: 3 printed, 2 failed"), std::string::npos) << batch.Err;
+    EXPECT_NE(batch.Err.find("barcd: record 2: "), std::string::npos);
+    EXPECT_NE(batch.Err.find("barcd: record 4: "), std::string::npos);
+
+    // A label too small for the long Code 39 text (at 400 dpi: the records hold ITF-14).
+    check = RunBarcd("check" + data + " --label-size 10x10 -q");
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_NE(check.Out.find("3: ABCDEFGHIJKLMNOP: does not fit 125 pixels at 400 dpi: it needs "
+                             "252\n"),
+              std::string::npos)
+        << check.Out;
+    EXPECT_EQ(RunBarcd("check" + data + " --label-size 10").ExitCode, 2);
+    EXPECT_EQ(RunBarcd("check" + data + " --label-size 10x10 --sheet a4-3x8").ExitCode, 2);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(dir)) files.push_back(e.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"codes.csv", "s.pdf"}));
+}
+
 // A query or file without records is an error wherever it is read, and nothing is written.
 TEST(BarcdCheckTest, AnEmptyResultIsAnError) {
     const std::string dir = TempDir("barcd-empty");
