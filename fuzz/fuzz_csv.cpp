@@ -67,7 +67,11 @@ std::vector<TRecord> SplitPlain(std::string_view text, char delimiter) {
 void Walk(TCSVDataSet& ds, std::string_view text) {
     const std::vector<TRecord> forward = fuzz::WalkEveryWay(ds);
     const char delimiter = ds.GetUsedDelimiter();  // the one found, when the byte chose auto
-    if (text.find('"') == std::string_view::npos && text.find('\r') == std::string_view::npos) {
+    // A delimiter past ASCII is a part of a character in the text, which is read as text
+    // first: no split by the byte applies then.
+    const bool ascii = static_cast<unsigned char>(delimiter) < 0x80;
+    if (ascii && text.find('"') == std::string_view::npos &&
+        text.find('\r') == std::string_view::npos) {
         std::vector<TRecord> expected = SplitPlain(text, delimiter);
         FUZZ_CHECK(!expected.empty(), "a file without lines was read");
         expected.erase(expected.begin());  // the header
