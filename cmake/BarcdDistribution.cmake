@@ -45,7 +45,7 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "")
 # pkg-config files' Requires.private, the development packages holding those modules.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation2, libcairo2-dev, libfontconfig-dev, libfreetype-dev, libpng-dev, libsqlite3-dev")
+    "fonts-liberation2, libcairo2-dev, libfontconfig-dev, libfreetype-dev, libpng-dev, libsqlite3-dev, libdeflate-dev")
 # barcd design opens a window through SDL2, loaded when it is used.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsdl2-2.0-0")
 include(CPack)

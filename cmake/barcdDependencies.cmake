@@ -12,13 +12,14 @@
 #
 # Prefixes carry BARCD_ so that a consumer's own pkg_check_modules variables stay untouched.
 # The modules are those Debian's development packages install (libcairo2-dev, libpng-dev,
-# libfontconfig-dev, libfreetype-dev, libsqlite3-dev).
+# libfontconfig-dev, libfreetype-dev, libsqlite3-dev, libdeflate-dev).
 
 barcd_find_package(Threads INTERFACE)
 barcd_find_package(PNG TARGET PNG::PNG PKG_CONFIG libpng)
 barcd_pkg_check_modules(BARCD_CAIRO cairo cairo-pdf cairo-svg cairo-ft)
 barcd_pkg_check_modules(BARCD_FONTCONFIG fontconfig freetype2)
 barcd_pkg_check_modules(BARCD_SQLITE3 sqlite3)
+barcd_pkg_check_modules(BARCD_DEFLATE libdeflate)
 # libcups (print queues: IPP, CUPS destinations, PWG raster) ships no pkg-config module in
 # Debian; CMake's FindCups finds it, and barcd-platform.pc names it in Libs.private.
 barcd_find_package(Cups TARGET Cups::Cups LIBS -lcups)

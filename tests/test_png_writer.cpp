@@ -267,10 +267,12 @@ TEST(PngWriterTest, RejectsUnusableImages) {
     }
 }
 
-// libpng's own refusal arrives by longjmp and must come back as an ordinary error.
+// libpng's own refusal arrives by longjmp and must come back as an ordinary error. (Gray
+// rows go through libpng; packed ones are deflated whole, without it.)
 TEST(PngWriterTest, ReportsLibpngErrors) {
     const int width = 1000001;  // over libpng's default width limit
-    std::vector<std::uint32_t> row(width, 0xFFFFFF);
+    std::vector<std::uint32_t> row(width);
+    for (int x = 0; x < width; ++x) row[x] = Gray(x % 200);  // more grays than a small palette
     TPngImage image;
     image.Width = width;
     image.Height = 1;
@@ -341,11 +343,11 @@ TEST(PngWriterTest, WrittenFileReadsBackWithOtherTools) {
         const char* PythonSays;  // without the filters
         const char* Filters;     // the filter types of the rows; null: more than one
     };
-    // Bars alone repeat their rows (Up makes them zeros); packed rows that change are left
-    // unfiltered; 8-bit gray takes Up; full colour the adaptive choice, row by row.
+    // Packed rows, bars alone or not, are left unfiltered (a repeated row is one match of the
+    // one above); 8-bit gray takes Up; full colour the adaptive choice, row by row.
     const TCase cases[] = {
         {"bars", [](int x, int) { return x / 3 % 2 ? 0xFFFFFFu : 0u; }, "1-bit grayscale",
-         "17 40 1 0", "2"},
+         "17 40 1 0", "0"},
         {"palette", [](int x, int y) { return Colour((x + y) % 5); }, "4-bit colormap",
          "17 40 4 3", "0"},
         {"gray", [](int x, int y) { return Gray(x * 10 + y); }, "8-bit grayscale", "17 40 8 0",

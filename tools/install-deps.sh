@@ -9,7 +9,7 @@ set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev libsqlite3-dev
             libfreetype-dev nlohmann-json3-dev libcli11-dev fonts-liberation2 libsdl2-dev
-            libcups2-dev)
+            libcups2-dev libdeflate-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
            poppler-utils xvfb xdotool libxfixes-dev time libxml2-utils librsvg2-bin pngcheck netpbm
            clang-14 libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus man-db)

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -20,9 +22,14 @@ namespace {
 // Measured in bench/bench_png.cpp: level 6 takes 1.5 to 2 times as long as level 3 for files at
 // most half the size, and larger ones on some pages; levels 1 and 2 blow up on palette pages.
 constexpr int CompressionLevel = 3;
-// Packed rows of bars and digits: level 2 is as small as 3 and quicker; 4 is a sixth smaller
-// for two and a half times the time, and 5 and 6 gain little more for longer still.
-constexpr int PackedCompressionLevel = 2;
+// Packed rows (a symbol's two colours, or a few): deflated whole by libdeflate at level 1,
+// unfiltered, so a row like the one above is one match. Measured on EAN-13 and Code 128 at
+// 300 dpi: a sixth to a half smaller than zlib's best for them, in a third of the time;
+// libdeflate's levels 2 to 9 are larger still, 10 to 12 a tenth smaller at 25 times the time.
+constexpr int PackedLevel = 1;
+// Past this many bytes of rows, packed images go through libpng and zlib, which take the rows
+// one at a time (libdeflate holds them whole): 32 MiB is 16384 x 16384 pixels of one bit.
+constexpr std::size_t MaxPackedRawBytes = std::size_t{32} << 20;
 // A smaller hash than zlib's default: the tables are cleared for every image, and drawn images
 // find their matches in the row above.
 constexpr int CompressionMemLevel = 6;
@@ -431,15 +438,10 @@ TCompression CompressionFor(const TColorAnalysis& analysis) {
             // Up turns a repeated row into zeros; antialiased edges gain nothing from more.
             return {PNG_FILTER_UP, CompressionLevel, Z_FILTERED};
         default:
-            if (analysis.Type == TPngColorType::Palette && analysis.BitDepth == 8)
-                return {PNG_FILTER_UP, CompressionLevel, Z_FILTERED};
-            // Bars alone: every row is the first again, Up makes them zeros and run-length
-            // matching takes those fastest, in a third less than plain deflate.
-            if (analysis.ChangedRows <= 1) return {PNG_FILTER_UP, CompressionLevel, Z_RLE};
-            // Bars over digits: unfiltered rows match the rows above them whole.
-            return {PNG_FILTER_NONE, PackedCompressionLevel, Z_DEFAULT_STRATEGY};
+            // 8-bit palettes as 8-bit gray; packed rows too large to deflate whole: repeated
+            // rows become zeros.
+            return {PNG_FILTER_UP, CompressionLevel, Z_FILTERED};
     }
-    return {PNG_FILTER_NONE, CompressionLevel, Z_DEFAULT_STRATEGY};
 }
 
 template <typename TRows>
@@ -496,6 +498,101 @@ bool WriteWithLibpng(png_structp png, png_infop info, const TPngImage& image,
     return true;
 }
 
+// ---- Packed images, deflated whole
+
+void AppendBigEndian(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(v >> 24),
+                                   static_cast<std::uint8_t>(v >> 16),
+                                   static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)};
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+// A chunk: length, type, data, and the CRC of type and data. write(data) puts the data at
+// the end of out.
+template <typename TWrite>
+void AppendChunk(std::vector<std::uint8_t>& out, const char (&type)[5], TWrite&& write) {
+    const std::size_t start = out.size();
+    AppendBigEndian(out, 0);  // the length, known once written
+    out.insert(out.end(), type, type + 4);
+    write();
+    const std::size_t length = out.size() - start - 8;
+    for (int i = 0; i < 4; ++i) out[start + i] = static_cast<std::uint8_t>(length >> (24 - 8 * i));
+    AppendBigEndian(out, libdeflate_crc32(0, out.data() + start + 4, length + 4));
+}
+
+struct TCompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// One compressor per thread, made once: threads share nothing.
+libdeflate_compressor* PackedCompressor() {
+    thread_local std::unique_ptr<libdeflate_compressor, TCompressorDeleter> compressor(
+        libdeflate_alloc_compressor(PackedLevel));
+    if (!compressor) throw std::bad_alloc();
+    return compressor.get();
+}
+
+bool WritesPacked(const TPngImage& image, const TColorAnalysis& analysis) {
+    return analysis.BitDepth < 8 &&
+           (RowBytes(image, analysis) + 1) * static_cast<std::size_t>(image.Height) <=
+               MaxPackedRawBytes;
+}
+
+// The rows unfiltered, each converted once and copied where it repeats, deflated whole, in
+// the chunks a PNG file needs: the header, the palette, the resolution, the data.
+template <typename TRows>
+void WritePacked(const TPngImage& image, const TRows& rows, const TColorAnalysis& analysis,
+                 std::vector<std::uint8_t>& out) {
+    const std::size_t rowBytes = RowBytes(image, analysis);
+    const std::size_t line = rowBytes + 1;  // the filter byte, 0: none
+    thread_local std::vector<std::uint8_t> raw;
+    raw.assign(line * static_cast<std::size_t>(image.Height), 0);
+    const std::size_t sourceBytes = static_cast<std::size_t>(image.Width) * TRows::BytesPerPixel;
+    for (int y = 0; y < image.Height; ++y) {
+        std::uint8_t* at = raw.data() + static_cast<std::size_t>(y) * line;
+        if (y > 0 && RepeatsRow(image, y, sourceBytes)) std::memcpy(at + 1, at + 1 - line, rowBytes);
+        else ConvertRow(rows, RowOf(image, y), image.Width, analysis, at + 1);
+    }
+    libdeflate_compressor* compressor = PackedCompressor();
+
+    static constexpr std::uint8_t Signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    out.insert(out.end(), Signature, Signature + 8);
+    AppendChunk(out, "IHDR", [&] {
+        AppendBigEndian(out, static_cast<std::uint32_t>(image.Width));
+        AppendBigEndian(out, static_cast<std::uint32_t>(image.Height));
+        const bool palette = analysis.Type == TPngColorType::Palette;
+        // Bit depth, colour type (gray or palette), deflate, adaptive filtering, no interlace.
+        const std::uint8_t rest[5] = {static_cast<std::uint8_t>(analysis.BitDepth),
+                                      static_cast<std::uint8_t>(palette ? 3 : 0), 0, 0, 0};
+        out.insert(out.end(), rest, rest + 5);
+    });
+    if (analysis.Type == TPngColorType::Palette)
+        AppendChunk(out, "PLTE", [&] {
+            for (const std::uint32_t c : analysis.Index.Palette()) {
+                const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(c >> 16),
+                                             static_cast<std::uint8_t>(c >> 8),
+                                             static_cast<std::uint8_t>(c)};
+                out.insert(out.end(), rgb, rgb + 3);
+            }
+        });
+    AppendChunk(out, "pHYs", [&] {
+        AppendBigEndian(out, static_cast<std::uint32_t>(std::lround(image.PixelsPerInchX / 0.0254)));
+        AppendBigEndian(out, static_cast<std::uint32_t>(std::lround(image.PixelsPerInchY / 0.0254)));
+        out.push_back(1);  // per metre
+    });
+    AppendChunk(out, "IDAT", [&] {
+        const std::size_t start = out.size();
+        out.resize(start + libdeflate_zlib_compress_bound(compressor, raw.size()));
+        const std::size_t n = libdeflate_zlib_compress(compressor, raw.data(), raw.size(),
+                                                       out.data() + start, out.size() - start);
+        if (n == 0) throw EDeviceError("cannot deflate the PNG image's rows");
+        out.resize(start + n);
+    });
+    AppendChunk(out, "IEND", [] {});
+    // A large image's rows are not kept for the next one.
+    if (raw.capacity() > (std::size_t{1} << 20)) raw = {};
+}
+
 void Encode(const TPngImage& image, TPngSink& sink) {
     if (image.Width <= 0 || image.Height <= 0) throw EDeviceError("PNG image has no pixels");
     if (image.Data == nullptr && image.Rows == nullptr)
@@ -508,6 +605,11 @@ void Encode(const TPngImage& image, TPngSink& sink) {
     try {
         TColorAnalysis analysis;
         Analyse(image, analysis);
+        if (WritesPacked(image, analysis)) {
+            if (image.Palette != nullptr) WritePacked(image, TIndexedRows{image.Palette}, analysis, *sink.Buffer);
+            else WritePacked(image, TRgbRows{}, analysis, *sink.Buffer);
+            return;
+        }
         std::vector<std::uint8_t> rowBuffer(RowBytes(image, analysis));
 
         png_structp png =
