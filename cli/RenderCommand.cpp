@@ -1,56 +1,82 @@
 // barcd render and barcd explain: one symbol, from a text or a record of data.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 
+#include <barcd/Barcode.h>
+
 #include "cli/Command.h"
 #include "cli/DataOptions.h"
-#include "render/Drawing.h"
 #include "cli/Explain.h"
 #include "cli/LookOptions.h"
-#include "render/Output.h"
-#include "render/Preflight.h"
 #include "cli/PrinterOptions.h"
-#include "render/SymbolDrawing.h"
 #include "cli/SymbolOptions.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
 #include "platform/core/Latin1.h"
+#include "render/Drawing.h"
+#include "render/Output.h"
+#include "render/Preflight.h"
+#include "render/SpecDrawing.h"
+#include "render/SymbolDrawing.h"
 
 namespace barcd::cli {
 
 namespace {
 
-// Whether one symbol is written to its file: EFailed, on one line naming the text, when it is
-// not; else the lines to say as warnings (optionWarnings, the options its type ignores,
-// first). With --strict every warning fails, but for a module below the standard's, which
-// is a warning in every mode.
-std::vector<std::string> WarningsToWrite(const TSymbolDrawing& s,
-                                         std::vector<std::string> optionWarnings,
-                                         const TSymbolOptions& o) {
-    const std::string named = s.Given.empty() ? "" : Shown(s.Given) + ": ";
-    TDecision decision = Decide(s.Verdict, s.Drawn(), {o.Lenient, false});
-    if (!decision.Failure.empty()) {
-        std::string why = decision.Failure;
-        if (s.Verdict.Code == TVerdictCode::DoesNotFit)
-            why += " (give it more room with --width, or no size to fit it)";
-        throw EFailed(named + why);
+// The spec barcd::Render draws: the symbol the options ask for, with the text as given or as
+// the record holds it (Latin-1, written as UTF-8 for the spec) and the caption.
+struct TRenderSpec {
+    TRenderSpec() = default;
+    TRenderSpec(const TRenderSpec&) = delete;  // Spec points into the texts
+    std::string Type, Text, Caption;
+    SymbolSpec Spec;
+};
+
+std::uint32_t Rgb(const std::string& hex) {
+    const TColor c = *ParseHexColor(hex);
+    return static_cast<std::uint32_t>(RedOf(c) << 16 | GreenOf(c) << 8 | BlueOf(c));
+}
+
+void MakeSpec(TRenderSpec& r, const TSymbolOptions& o, const TLookOptions& look,
+              const TPreparedBarcode& prepared, bool fromData, std::string caption, int dpi) {
+    r.Type = prepared.Type.Name();
+    r.Text = Latin1ToUtf8(prepared.Given);
+    r.Caption = std::move(caption);
+    SymbolSpec& s = r.Spec;
+    s.Type = r.Type.c_str();
+    s.Text = r.Text.c_str();
+    s.TextSize = r.Text.size();  // NULs included: the verdict says where the text would end
+    s.FieldValue = fromData;
+    s.Dpi = dpi;
+    s.ModuleMm = o.ModuleMm.value_or(0);
+    s.BarHeightMm = o.BarHeightMm.value_or(0);
+    s.WidthInches = o.WidthInches.value_or(0);
+    s.HeightInches = o.HeightInches.value_or(0);
+    s.Width = o.Width.value_or(0);
+    s.Height = o.Height.value_or(0);
+    // The spec's 0 is none; --magnification 0 is clamped up as any value below the least.
+    if (o.Magnification) s.Magnification = std::max(*o.Magnification, 1e-9);
+    s.BarColor = Rgb(o.BarColor);
+    s.Color = Rgb(o.Color);
+    s.QuietZones = o.ClearZone;
+    s.AutoSizing = o.AutoSizing;
+    s.AutoPosition = o.AutoPosition;
+    s.HumanReadable = o.HrtWanted();
+    s.Caption = r.Caption.c_str();
+    s.Transparent = look.Transparent;
+    s.SvgOutlines = look.SvgText == "outline";
+    s.OwnCanvas = o.OwnCanvas;
+    s.Lenient = o.Lenient;
+}
+
+OutputFormat SpecFormat(TOutputFormat f) {
+    switch (f) {
+        case TOutputFormat::Png: return OutputFormat::Png;
+        case TOutputFormat::Svg: return OutputFormat::Svg;
+        case TOutputFormat::Pdf: return OutputFormat::Pdf;
     }
-    // On its own canvas the control may show the does-not-fit mark, which is what a form
-    // shows.
-    if (!s.Drawing.Report.Drawn())
-        for (std::string& w : decision.Warnings)
-            if (w == s.Verdict.Why) w = "the control shows the does-not-fit mark: " + w;
-    std::vector<std::string> lines = std::move(optionWarnings);
-    for (auto& w : decision.Warnings) lines.push_back(named + w);
-    if (o.Strict && !lines.empty()) {
-        // Each warning is an error: all are said, the last as the failure.
-        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
-            std::cerr << ErrorLine("--strict: " + lines[i]) << "\n";
-        throw EFailed("--strict: " + lines.back());
-    }
-    // A module below the standard's is a warning in every mode.
-    lines.insert(lines.end(), s.Sizing.Warnings.begin(), s.Sizing.Warnings.end());
-    return lines;
+    return OutputFormat::ByName;
 }
 
 struct TRenderRun {
@@ -71,34 +97,67 @@ struct TRenderRun {
         if (Printer.Given()) UsePrinter(printer);
         else format = FileFormat();
         const int dpi = format ? Symbol.DpiFor(*format != TOutputFormat::Png) : PrinterDpi(printer);
-        TPreparedBarcode prepared = PrepareBarcode(Symbol, Data);
-        TPrintBarcode& bc = *prepared.Control;
-        const std::string caption = Look.CaptionFor(prepared.Data.get());
-
-        std::vector<std::string> warnings =
-            IgnoredOptionWarnings(Symbol, prepared.Type, bc, Symbol.OwnCanvas ? Symbol.ScreenDpi : dpi);
-        if (std::string glyph = CaptionGlyphWarning(caption); !glyph.empty())
-            warnings.push_back(std::move(glyph));
-        if (!prepared.HostProblem.empty())
-            throw EFailed(Shown(prepared.Given) + ": " + prepared.HostProblem);
-        TSymbolDrawing symbol = DrawSymbol(bc, prepared.Type, prepared.Given, Symbol.Request(), dpi);
-        TDrawing& d = symbol.Drawing;
-        if (Verbose && !d.Report.EncodedText.empty())
-            std::cerr << ErrorLine("encoded: " + Shown(d.Report.EncodedText)) << "\n";
-        if (Verbose && !symbol.Sizing.Note.empty())
-            std::cerr << ErrorLine(symbol.Sizing.Note) << "\n";
-        for (const auto& w : WarningsToWrite(symbol, std::move(warnings), Symbol))
-            std::cerr << ErrorLine("warning: " + w) << "\n";
-
-        Look.ApplyTo(d);
-        AddCaption(d, caption, bc.GetBarColor());
+        const TPreparedBarcode prepared = PrepareBarcode(Symbol, Data);
+        TRenderSpec spec;
+        MakeSpec(spec, Symbol, Look, prepared, Data.Given(), Look.CaptionFor(prepared.Data.get()),
+                 dpi);
+        std::vector<std::string> warnings = IgnoredOptionWarnings(
+            Symbol, prepared.Type, *prepared.Control, Symbol.OwnCanvas ? Symbol.ScreenDpi : dpi);
         if (!format) {
-            PrintDrawing(d, printer);
+            // At the printer's resolution, onto its page.
+            const TSpecDrawing drawn = DrawSpec(spec.Spec, TOutputFormat::Pdf);
+            Tell(drawn.Result, std::move(warnings), prepared.Given);
+            PrintDrawing(drawn.Drawing, printer);
             std::cout << PrintedLine(printer) << "\n";
             return ExitDone;
         }
-        WriteDrawing(d, Output, *format);
+        const RenderResult result = RenderTo(spec.Spec, SpecFormat(*format));
+        Tell(result, std::move(warnings), prepared.Given);
+        if (result.Status() == RenderStatus::Failed) {
+            // An image too large is said as it is; anything else names the file.
+            const std::string why = result.Problem();
+            if (*format == TOutputFormat::Png &&
+                !PngSizeProblem({0, 0, result.Width(), result.Height()}).empty())
+                throw EDeviceError(why);
+            throw EDeviceError("cannot write " + Output + ": " + why);
+        }
+        auto out = TOutputFile::Open(Output);
+        out->Write(result.Data(), result.Size());
+        out->Commit();
         return ExitDone;
+    }
+
+    // What render says of its symbol: --verbose's lines, then EFailed naming the text when it
+    // is refused, else its warnings, the options its type ignores first. With --strict every
+    // warning fails, but for a module below the standard's, which is a warning in every mode.
+    void Tell(const RenderResult& r, std::vector<std::string> lines,
+              const std::string& given) const {
+        if (Verbose && *r.EncodedText())
+            std::cerr << ErrorLine("encoded: " + Shown(Utf8ToLatin1Substituted(r.EncodedText())))
+                      << "\n";
+        if (Verbose && *r.Note()) std::cerr << ErrorLine(r.Note()) << "\n";
+        const std::string named = given.empty() ? "" : Shown(given) + ": ";
+        if (r.Status() == RenderStatus::Invalid) throw EUsage(r.Problem());
+        if (r.Status() == RenderStatus::Refused) {
+            std::string why = r.Problem();
+            if (std::string_view(r.Verdict()) == VerdictCodeName(TVerdictCode::DoesNotFit))
+                why += " (give it more room with --width, or no size to fit it)";
+            throw EFailed(named + why);
+        }
+        std::vector<std::string> always;
+        for (std::size_t i = 0; i < r.WarningCount(); ++i) {
+            const RenderWarning w = r.Warning(i);
+            if (w.Kind == WarningKind::Module) always.push_back(w.Text);
+            else lines.push_back((w.Kind == WarningKind::Text ? named : "") + w.Text);
+        }
+        if (Symbol.Strict && !lines.empty()) {
+            // Each warning is an error: all are said, the last as the failure.
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+                std::cerr << ErrorLine("--strict: " + lines[i]) << "\n";
+            throw EFailed("--strict: " + lines.back());
+        }
+        lines.insert(lines.end(), always.begin(), always.end());
+        for (const auto& w : lines) std::cerr << ErrorLine("warning: " + w) << "\n";
     }
 
     TOutputFormat FileFormat() const {

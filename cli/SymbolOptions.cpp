@@ -5,6 +5,7 @@
 #include <map>
 
 #include "render/Gs1.h"
+#include "render/SymbolDrawing.h"
 #include "cli/DataOptions.h"
 #include "cli/Numbers.h"
 #include "cli/Usage.h"
@@ -31,12 +32,6 @@ const CLI::Validator TypeName(
     },
     "TYPE");
 
-constexpr int MinDpi = 5;
-constexpr int MaxDpi = 4800;
-constexpr int MaxControlPixels = 100000;
-constexpr double MaxInches = 1000.0;
-constexpr double MaxModuleMm = 25.4;
-constexpr double MaxBarHeightMm = 1000.0;
 
 std::string Number(double v) {
     char buf[32];
@@ -150,7 +145,7 @@ void TSymbolOptions::Resolve(bool typeNeeded) {
     WidthInches = inches("--width-in", WidthInText);
     HeightInches = inches("--height-in", HeightInText);
     if (!MagnificationText.empty())
-        Magnification = DecimalOption("--magnification", MagnificationText, 0.0, 100.0);
+        Magnification = DecimalOption("--magnification", MagnificationText, 0.0, MaxMagnification);
     auto millimetres = [](const char* option, const std::string& text,
                           double max) -> std::optional<double> {
         if (text.empty()) return std::nullopt;
@@ -225,37 +220,7 @@ std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TDataSource*
 std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolOptions& o, TTypeChoice type,
                                            const std::string& latin1Text,
                                            TDataSource* dataSource, const std::string& dataField) {
-    auto bc = std::make_unique<TPrintBarcode>(nullptr);
-    // What the options give, by property name; everything else keeps its default.
-    std::map<std::string_view, TPropertyValue> given;
-    given["Left"] = std::int64_t{0};
-    given["Top"] = std::int64_t{0};
-    if (o.Width) given["Width"] = std::int64_t{*o.Width};
-    if (o.Height) given["Height"] = std::int64_t{*o.Height};
-    given["Color"] = std::int64_t{*ParseHexColor(o.Color)};
-    if (!dataSource) given["Text"] = latin1Text;
-    given["BarCodeType"] = std::int64_t{static_cast<int>(type.Type())};
-    given["ClearZone"] = o.ClearZone;
-    if (o.HeightInches) given["HeightInInches"] = *o.HeightInches;
-    if (o.WidthInches) given["WidthInInches"] = *o.WidthInches;
-    if (o.AutoPositionOpt && o.AutoPositionOpt->count()) given["AutoPosition"] = o.AutoPosition;
-    if (o.AutoSizingOpt && o.AutoSizingOpt->count()) given["AutoSizing"] = o.AutoSizing;
-    if (o.Magnification) given["Magnification"] = *o.Magnification;
-    given["BarColor"] = std::int64_t{*ParseHexColor(o.BarColor)};
-    if (dataSource) {
-        given["DataField"] = dataField;
-        given["DataSource"] = static_cast<TComponent*>(dataSource);
-    }
-
-    // Hidden while it is set up, so no setter redraws (and resizes) it before the sizes
-    // asked for are in place.
-    bc->Hide();
-    for (const TPropertyInfo* p : TPrintBarcode::ClassInfo().AllProperties()) {
-        auto it = given.find(p->Name);
-        if (it != given.end()) p->Set(*bc, it->second);
-    }
-    bc->Show();
-    return bc;
+    return barcd::MakeBarcode(o.Request(), type, latin1Text, dataSource, dataField);
 }
 
 std::string CompleteBoundText(TPrintBarcode& control, const TTypeChoice& type,

@@ -25,7 +25,8 @@
 #   - the project's warnings, for its own sources only,
 #   - unless INTERNAL, symbols hidden unless their declaration says BARCD_API
 #     (platform/core/Api.h), and its headers (the *.h next to its sources, and in
-#     HEADER_DIRS, less PRIVATE_HEADERS) installed under <prefix>/include/barcd/<folder>.
+#     HEADER_DIRS, less PRIVATE_HEADERS) installed under <prefix>/include/barcd/<folder>;
+#     ROOT_HEADERS are <barcd/NAME.h> instead, in the build tree too.
 # Declare libraries lowest layer first.
 
 include(GNUInstallDirs)
@@ -129,7 +130,7 @@ endfunction()
 
 function(barcd_add_library name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "SHARED;PACKAGED;INTERNAL" "OUTPUT_NAME;PKG_CONFIG_NAME;DESCRIPTION"
-                        "SOURCES;HEADER_DIRS;PRIVATE_HEADERS;PUBLIC;PRIVATE;PKG_CONFIG_REQUIRES")
+                        "SOURCES;HEADER_DIRS;PRIVATE_HEADERS;ROOT_HEADERS;PUBLIC;PRIVATE;PKG_CONFIG_REQUIRES")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "barcd_add_library(${name}): unknown arguments ${arg_UNPARSED_ARGUMENTS}")
   endif()
@@ -210,10 +211,16 @@ function(barcd_add_library name)
     list(APPEND header_dirs ${dir})
   endforeach()
   list(REMOVE_DUPLICATES header_dirs)
-  set(private_headers)
-  foreach(header ${arg_PRIVATE_HEADERS})
+  set(kept_out)
+  foreach(header ${arg_PRIVATE_HEADERS} ${arg_ROOT_HEADERS})
     get_filename_component(abs "${header}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    list(APPEND private_headers "${abs}")
+    list(APPEND kept_out "${abs}")
+  endforeach()
+  foreach(header ${arg_ROOT_HEADERS})
+    get_filename_component(abs "${header}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    get_filename_component(name "${header}" NAME)
+    file(CREATE_LINK "${abs}" ${BARCD_BUILD_INCLUDE_DIR}/barcd/${name} SYMBOLIC)
+    install(FILES "${abs}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/barcd)
   endforeach()
   foreach(dir ${header_dirs})
     get_filename_component(abs_dir "${dir}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -223,8 +230,8 @@ function(barcd_add_library name)
     endif()
     file(RELATIVE_PATH rel_dir ${PROJECT_SOURCE_DIR} "${abs_dir}")
     file(GLOB headers CONFIGURE_DEPENDS "${abs_dir}/*.h")
-    if(private_headers AND headers)
-      list(REMOVE_ITEM headers ${private_headers})
+    if(kept_out AND headers)
+      list(REMOVE_ITEM headers ${kept_out})
     endif()
     if(headers)
       install(FILES ${headers}

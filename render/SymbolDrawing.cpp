@@ -1,5 +1,7 @@
 #include "render/SymbolDrawing.h"
 
+#include <map>
+
 #include "render/Gs1.h"
 #include "platform/controls/Screen.h"
 
@@ -24,6 +26,42 @@ std::string HumanReadableText(const TTypeChoice& type, const TDrawReport& report
 }
 
 }  // namespace
+
+std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolRequest& o, TTypeChoice type,
+                                           const std::string& latin1Text,
+                                           TDataSource* dataSource, const std::string& dataField) {
+    auto bc = std::make_unique<TPrintBarcode>(nullptr);
+    // What is asked for, by property name; everything else keeps its default.
+    std::map<std::string_view, TPropertyValue> given;
+    given["Left"] = std::int64_t{0};
+    given["Top"] = std::int64_t{0};
+    if (o.Width) given["Width"] = std::int64_t{*o.Width};
+    if (o.Height) given["Height"] = std::int64_t{*o.Height};
+    given["Color"] = std::int64_t{o.Color};
+    if (!dataSource) given["Text"] = latin1Text;
+    given["BarCodeType"] = std::int64_t{static_cast<int>(type.Type())};
+    given["ClearZone"] = o.ClearZone;
+    if (o.HeightInches) given["HeightInInches"] = *o.HeightInches;
+    if (o.WidthInches) given["WidthInInches"] = *o.WidthInches;
+    if (o.AutoPosition) given["AutoPosition"] = *o.AutoPosition;
+    if (o.AutoSizing) given["AutoSizing"] = *o.AutoSizing;
+    if (o.Magnification) given["Magnification"] = *o.Magnification;
+    given["BarColor"] = std::int64_t{o.BarColor};
+    if (dataSource) {
+        given["DataField"] = dataField;
+        given["DataSource"] = static_cast<TComponent*>(dataSource);
+    }
+
+    // Hidden while it is set up, so no setter redraws (and resizes) it before the sizes
+    // asked for are in place.
+    bc->Hide();
+    for (const TPropertyInfo* p : TPrintBarcode::ClassInfo().AllProperties()) {
+        auto it = given.find(p->Name);
+        if (it != given.end()) p->Set(*bc, it->second);
+    }
+    bc->Show();
+    return bc;
+}
 
 bool TSymbolDrawing::Drawn() const {
     const TDrawing& d = Drawing;

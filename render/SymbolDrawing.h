@@ -2,6 +2,7 @@
 // One symbol as barcd draws it for a file: the control drawn at the output's resolution (or
 // painted on its own canvas), and its verdict. render, explain, batch and check draw
 // through this one place, so what they say of a text is the same.
+#include <memory>
 #include <string>
 
 #include "Barcd4/PrintBarcode.h"
@@ -23,6 +24,15 @@ struct BARCD_API TSymbolDrawing {
     // says it does not fit.
     bool Drawn() const;
 };
+
+// A control configured for the request through its property description, inherited
+// properties first, then its own in declaration order, as a form file is read; with a data
+// source its DataField and DataSource are set instead of its Text. The screen resolution
+// must already be set.
+BARCD_API std::unique_ptr<TPrintBarcode> MakeBarcode(const TSymbolRequest& o, TTypeChoice type,
+                                                     const std::string& latin1Text,
+                                                     TDataSource* dataSource = nullptr,
+                                                     const std::string& dataField = {});
 
 // bc is configured from o with its text given, or bound and moved to its record; given is
 // that text as it came. Sized for its module where o gives no size, then drawn at dpi (pixels

@@ -7,6 +7,14 @@
 
 namespace barcd {
 
+// What a request may ask for.
+constexpr int MinDpi = 5, MaxDpi = 4800;   // pixels per inch
+constexpr int MaxControlPixels = 100000;  // the control's width or height, screen pixels
+constexpr double MaxInches = 1000.0;
+constexpr double MaxModuleMm = 25.4;
+constexpr double MaxBarHeightMm = 1000.0;
+constexpr double MaxMagnification = 100.0;  // clamped further to what each type takes
+
 // What a symbol is asked to be besides its type and text; what is not given, the control's
 // defaults and the type's sizing decide.
 struct TSymbolRequest {
