@@ -96,6 +96,17 @@ std::string BitmapName(std::string_view className) {
     return name;
 }
 
+// What barcd package says of a package, read once.
+struct TPackageFacts {
+    std::string File;
+    TPackagePtr Package;
+    std::string Description;
+    std::optional<TVersionResource> Version;
+    std::vector<TPalettePage> Pages;
+    // The palette bitmaps its classes have, in palette order.
+    std::vector<std::pair<std::string, TResourceBitmap>> Bitmaps;
+};
+
 struct TPackageRun {
     std::string File;
     std::string Bitmap;
@@ -109,138 +120,156 @@ struct TPackageRun {
             throw EUsage("package: this barcd holds its package linked in, not as a file to "
                          "load; give a package file (libbarcd-package.so)");
 #endif
-        const std::string file = File.empty() ? LinkedPackageFile() : File;
-        TPackagePtr package(&LoadPackage(file));
-        const TPackage& p = *package;
+        const TPackageFacts facts = Read();
+        if (Json) PrintJson(facts);
+        else PrintText(facts);
+        if (!Bitmap.empty()) WriteBitmap(facts, scale);
+        return ExitDone;
+    }
 
-        std::string description = p.GetDescription();
+private:
+    TPackageFacts Read() const {
+        TPackageFacts f;
+        const std::string file = File.empty() ? LinkedPackageFile() : File;
+        f.File = file;
+        f.Package.reset(&LoadPackage(file));
+        const TPackage& p = *f.Package;
+        f.Description = p.GetDescription();
         if (auto text = FindPackageResource(p, BARCD_RESOURCE_RCDATA, "DESCRIPTION"))
-            description = Utf16ResourceText(*text);
-        std::optional<TVersionResource> version;
+            f.Description = Utf16ResourceText(*text);
         if (auto bytes = FindPackageResource(p, BARCD_RESOURCE_VERSION, "1"))
-            version = ReadVersionResource(*bytes);
-        const std::vector<TPalettePage> pages = p.GetPalettePages();
-        // The palette bitmaps its classes have, in palette order.
-        std::vector<std::pair<std::string, TResourceBitmap>> bitmaps;
-        for (const TPalettePage& page : pages)
+            f.Version = ReadVersionResource(*bytes);
+        f.Pages = p.GetPalettePages();
+        for (const TPalettePage& page : f.Pages)
             for (const TClassInfo* c : page.Classes) {
                 const std::string name = BitmapName(c->ClassName);
                 bool seen = false;
-                for (const auto& b : bitmaps) seen = seen || b.first == name;
+                for (const auto& b : f.Bitmaps) seen = seen || b.first == name;
                 if (seen) continue;
                 if (auto bytes = FindPackageResource(p, BARCD_RESOURCE_BITMAP, name))
-                    bitmaps.emplace_back(name, ReadBitmapResource(*bytes));
+                    f.Bitmaps.emplace_back(name, ReadBitmapResource(*bytes));
             }
+        return f;
+    }
 
-        if (Json) {
-            nlohmann::ordered_json j;
-            j["file"] = file;
-            j["description"] = description;
-            if (version) {
-                nlohmann::ordered_json v;
-                v["fileVersion"] = VersionText(version->FileVersion);
-                v["productVersion"] = VersionText(version->ProductVersion);
-                v["language"] = version->Language;
-                v["codePage"] = version->CodePage;
-                v["strings"] = nlohmann::ordered_json::object();
-                for (const auto& [key, value] : version->Strings) v["strings"][key] = value;
-                j["version"] = v;
-            }
-            j["units"] = nlohmann::ordered_json::array();
-            for (const TPackageUnit& u : p.GetUnits())
-                j["units"].push_back(
-                    {{"name", u.Name}, {"flags", UnitFlags(u.Flags)}, {"register", u.HasRegister}});
-            j["requires"] = nlohmann::ordered_json::array();
-            for (const std::string& r : p.GetRequires())
-                j["requires"].push_back({{"name", r}, {"standsFor", StandsFor(r)}});
-            j["resources"] = nlohmann::ordered_json::array();
-            for (const TPackageResource& r : p.GetResources())
-                j["resources"].push_back({{"type", r.Type}, {"name", r.Name}, {"size", r.Data.size()}});
-            j["variables"] = nlohmann::ordered_json::array();
-            for (const TPackageVariable& v : p.GetVariables())
-                j["variables"].push_back(
-                    {{"unit", v.Unit}, {"name", v.Name}, {"type", v.Type}, {"symbol", v.Symbol}});
-            j["bitmaps"] = nlohmann::ordered_json::array();
+    static void PrintJson(const TPackageFacts& f) {
+        const TPackage& p = *f.Package;
+        const std::string& file = f.File;
+        const std::string& description = f.Description;
+        const auto& version = f.Version;
+        const auto& bitmaps = f.Bitmaps;
+        const auto& pages = f.Pages;
+
+        nlohmann::ordered_json j;
+        j["file"] = file;
+        j["description"] = description;
+        if (version) {
+            nlohmann::ordered_json v;
+            v["fileVersion"] = VersionText(version->FileVersion);
+            v["productVersion"] = VersionText(version->ProductVersion);
+            v["language"] = version->Language;
+            v["codePage"] = version->CodePage;
+            v["strings"] = nlohmann::ordered_json::object();
+            for (const auto& [key, value] : version->Strings) v["strings"][key] = value;
+            j["version"] = v;
+        }
+        j["units"] = nlohmann::ordered_json::array();
+        for (const TPackageUnit& u : p.GetUnits())
+            j["units"].push_back(
+                {{"name", u.Name}, {"flags", UnitFlags(u.Flags)}, {"register", u.HasRegister}});
+        j["requires"] = nlohmann::ordered_json::array();
+        for (const std::string& r : p.GetRequires())
+            j["requires"].push_back({{"name", r}, {"standsFor", StandsFor(r)}});
+        j["resources"] = nlohmann::ordered_json::array();
+        for (const TPackageResource& r : p.GetResources())
+            j["resources"].push_back({{"type", r.Type}, {"name", r.Name}, {"size", r.Data.size()}});
+        j["variables"] = nlohmann::ordered_json::array();
+        for (const TPackageVariable& v : p.GetVariables())
+            j["variables"].push_back(
+                {{"unit", v.Unit}, {"name", v.Name}, {"type", v.Type}, {"symbol", v.Symbol}});
+        j["bitmaps"] = nlohmann::ordered_json::array();
+        for (const auto& [name, b] : bitmaps)
+            j["bitmaps"].push_back({{"name", name},
+                                    {"width", b.Width},
+                                    {"height", b.Height},
+                                    {"colours", b.Colours.size()},
+                                    {"bitsPerPixel", b.BitCount}});
+        j["palette"] = nlohmann::ordered_json::array();
+        for (const TPalettePage& page : pages) {
+            auto classes = nlohmann::ordered_json::array();
+            for (const TClassInfo* c : page.Classes) classes.push_back(c->ClassName);
+            j["palette"].push_back({{"page", page.Name}, {"classes", classes}});
+        }
+        std::cout << j.dump(2) << "\n";
+    }
+
+    static std::vector<std::string> VersionLines(const TVersionResource& version) {
+        std::string line = "file " + VersionText(version.FileVersion) + ", product " +
+                           VersionText(version.ProductVersion) + ", language " +
+                           Hex4(version.Language);
+        if (!LanguageName(version.Language).empty())
+            line += " (" + LanguageName(version.Language) + ")";
+        line += ", code page " + std::to_string(version.CodePage);
+        std::vector<std::string> lines = {line};
+        for (const auto& [key, value] : version.Strings)
+            if (!value.empty() && key != "FileVersion" && key != "ProductVersion")
+                lines.push_back(key + ": " + value);
+        return lines;
+    }
+
+    static void PrintText(const TPackageFacts& f) {
+        const TPackage& p = *f.Package;
+        const auto& bitmaps = f.Bitmaps;
+        auto list = [](const char* title, const std::vector<std::string>& lines) {
+            std::cout << title;
+            if (lines.empty()) std::cout << "none\n";
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                std::cout << (i ? "             " : "") << lines[i] << "\n";
+        };
+        std::cout << "Package:     " << f.File << "\n";
+        std::cout << "Description: " << f.Description << "\n";
+        if (f.Version) list("Version:     ", VersionLines(*f.Version));
+        else std::cout << "Version:     none\n";
+        std::vector<std::string> units, required, resources, variables, palette;
+        for (const TPackageUnit& u : p.GetUnits()) units.push_back(UnitText(u));
+        for (const std::string& r : p.GetRequires()) {
+            const std::string what = StandsFor(r);
+            required.push_back(r + (what.empty() ? "" : " (" + what + ")"));
+        }
+        for (const TPackageResource& r : p.GetResources()) {
+            std::string line = r.Type + " " + r.Name + ", " + std::to_string(r.Data.size()) + " bytes";
             for (const auto& [name, b] : bitmaps)
-                j["bitmaps"].push_back({{"name", name},
-                                        {"width", b.Width},
-                                        {"height", b.Height},
-                                        {"colours", b.Colours.size()},
-                                        {"bitsPerPixel", b.BitCount}});
-            j["palette"] = nlohmann::ordered_json::array();
-            for (const TPalettePage& page : pages) {
-                auto classes = nlohmann::ordered_json::array();
-                for (const TClassInfo* c : page.Classes) classes.push_back(c->ClassName);
-                j["palette"].push_back({{"page", page.Name}, {"classes", classes}});
-            }
-            std::cout << j.dump(2) << "\n";
-        } else {
-            auto list = [](const char* title, const std::vector<std::string>& lines) {
-                std::cout << title;
-                if (lines.empty()) std::cout << "none\n";
-                for (std::size_t i = 0; i < lines.size(); ++i)
-                    std::cout << (i ? "             " : "") << lines[i] << "\n";
-            };
-            std::cout << "Package:     " << file << "\n";
-            std::cout << "Description: " << description << "\n";
-            if (version) {
-                std::string line = "file " + VersionText(version->FileVersion) + ", product " +
-                                   VersionText(version->ProductVersion) + ", language " +
-                                   Hex4(version->Language);
-                if (!LanguageName(version->Language).empty())
-                    line += " (" + LanguageName(version->Language) + ")";
-                line += ", code page " + std::to_string(version->CodePage);
-                std::vector<std::string> lines = {line};
-                for (const auto& [key, value] : version->Strings)
-                    if (!value.empty() && key != "FileVersion" && key != "ProductVersion")
-                        lines.push_back(key + ": " + value);
-                list("Version:     ", lines);
-            } else {
-                std::cout << "Version:     none\n";
-            }
-            std::vector<std::string> units, required, resources, variables, palette;
-            for (const TPackageUnit& u : p.GetUnits()) units.push_back(UnitText(u));
-            for (const std::string& r : p.GetRequires()) {
-                const std::string what = StandsFor(r);
-                required.push_back(r + (what.empty() ? "" : " (" + what + ")"));
-            }
-            for (const TPackageResource& r : p.GetResources()) {
-                std::string line = r.Type + " " + r.Name + ", " + std::to_string(r.Data.size()) + " bytes";
-                for (const auto& [name, b] : bitmaps)
-                    if (name == r.Name && r.Type == BARCD_RESOURCE_BITMAP)
-                        line += ": " + std::to_string(b.Width) + " x " + std::to_string(b.Height) +
-                                ", " + std::to_string(b.Colours.size()) + " colours, " +
-                                std::to_string(b.BitCount) + " bits per pixel";
-                resources.push_back(line);
-            }
-            for (const TPackageVariable& v : p.GetVariables())
-                variables.push_back(v.Unit + "." + v.Name + ": " + v.Type + ", exported as " +
-                                    v.Symbol);
-            for (const TPalettePage& page : pages) {
-                std::string line = page.Name + ":";
-                for (const TClassInfo* c : page.Classes) line += " " + std::string(c->ClassName);
-                palette.push_back(line);
-            }
-            list("Units:       ", units);
-            list("Requires:    ", required);
-            list("Resources:   ", resources);
-            list("Variables:   ", variables);
-            list("Palette:     ", palette);
+                if (name == r.Name && r.Type == BARCD_RESOURCE_BITMAP)
+                    line += ": " + std::to_string(b.Width) + " x " + std::to_string(b.Height) +
+                            ", " + std::to_string(b.Colours.size()) + " colours, " +
+                            std::to_string(b.BitCount) + " bits per pixel";
+            resources.push_back(line);
         }
+        for (const TPackageVariable& v : p.GetVariables())
+            variables.push_back(v.Unit + "." + v.Name + ": " + v.Type + ", exported as " + v.Symbol);
+        for (const TPalettePage& page : f.Pages) {
+            std::string line = page.Name + ":";
+            for (const TClassInfo* c : page.Classes) line += " " + std::string(c->ClassName);
+            palette.push_back(line);
+        }
+        list("Units:       ", units);
+        list("Requires:    ", required);
+        list("Resources:   ", resources);
+        list("Variables:   ", variables);
+        list("Palette:     ", palette);
+    }
 
-        if (!Bitmap.empty()) {
-            if (bitmaps.empty()) throw EPackageError(file + ": no class on its palette has a bitmap");
-            const TResourceBitmap& b = bitmaps.front().second;
-            TImageDevice image(b.Width * scale, b.Height * scale, 96, 96);
-            TCanvas canvas(&image);
-            for (int y = 0; y < b.Height; ++y)
-                for (int x = 0; x < b.Width; ++x) {
-                    canvas.Pen.Color = canvas.Brush.Color = b.PixelAt(x, y);
-                    canvas.Rectangle(x * scale, y * scale, (x + 1) * scale, (y + 1) * scale);
-                }
-            image.SavePng(Bitmap);
-        }
-        return ExitDone;
+    void WriteBitmap(const TPackageFacts& f, int scale) const {
+        if (f.Bitmaps.empty()) throw EPackageError(f.File + ": no class on its palette has a bitmap");
+        const TResourceBitmap& b = f.Bitmaps.front().second;
+        TImageDevice image(b.Width * scale, b.Height * scale, 96, 96);
+        TCanvas canvas(&image);
+        for (int y = 0; y < b.Height; ++y)
+            for (int x = 0; x < b.Width; ++x) {
+                canvas.Pen.Color = canvas.Brush.Color = b.PixelAt(x, y);
+                canvas.Rectangle(x * scale, y * scale, (x + 1) * scale, (y + 1) * scale);
+            }
+        image.SavePng(Bitmap);
     }
 };
 

@@ -120,6 +120,33 @@ struct TReportRun {
     CLI::Option* DpiOpt = nullptr;
 
     int Run() {
+        CheckOptions();
+        const int dpi = static_cast<int>(IntegerOption("--dpi", DpiText, 10, 4800));
+        const TPackagePtr package = UseFileClasses(PackageFile);
+        std::unique_ptr<TComponent> root =
+            ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
+        auto& report = static_cast<TQuickRep&>(*root);
+        // The printer is asked what it takes before anything is drawn.
+        if (Printer.Given()) {
+            TPrinter& printer = report.GetQRPrinter().GetPrinter();
+            Printer.Apply(printer, std::filesystem::path(File).filename().string());
+            const TQRPage& page = *report.GetPage();
+            const std::string other = OtherMedia(printer, static_cast<double>(page.PaperWidthMM()),
+                                                 static_cast<double>(page.PaperLengthMM()));
+            if (!Printer.Media.empty() && !other.empty())
+                std::cerr << ErrorLine("warning: the report prints as it is on other paper: " +
+                                       other)
+                          << "\n";
+        }
+        // The design view first: after a run the elements show the last values printed.
+        if (!Design.empty()) report.SaveDesignToPng(Design);
+        if (!Output.empty() || Printer.Given()) Print(report, dpi);
+        return ExitDone;
+    }
+
+private:
+    // EUsage for options that cannot go together; the screen's resolution set.
+    void CheckOptions() {
         if (Output.empty() && Design.empty() && !Printer.Given())
             throw EUsage("report: give -o OUT.pdf (or -o 'page-%03d.png') to print the report, "
                          "--printer to print it on a printer, or --design OUT.png");
@@ -128,7 +155,6 @@ struct TReportRun {
         Printer.Refuse("--dpi", DpiOpt->count() > 0,
                        "the printer's resolution is the resolution (choose one of its own with "
                        "--printer-dpi)");
-        const int dpi = static_cast<int>(IntegerOption("--dpi", DpiText, 10, 4800));
         Screen.SetPixelsPerInch(
             static_cast<int>(IntegerOption("--screen-dpi", ScreenDpiText, 5, 4800)));
         if (Output == "-" && Format != "pdf")
@@ -150,64 +176,45 @@ struct TReportRun {
         }
         if (!Design.empty() && !EndsWith(Design, ".png"))
             throw EUsage("report: --design takes a .png file, not " + Design);
+    }
 
-        const TPackagePtr package = UseFileClasses(PackageFile);
-        std::unique_ptr<TComponent> root =
-            ReadComponentFile(File, ReportFileKind, TQuickRep::ClassInfo());
-        auto& report = static_cast<TQuickRep&>(*root);
-        // The printer is asked what it takes before anything is drawn.
-        if (Printer.Given()) {
-            TPrinter& printer = report.GetQRPrinter().GetPrinter();
-            Printer.Apply(printer, std::filesystem::path(File).filename().string());
-            const TQRPage& page = *report.GetPage();
-            const std::string other = OtherMedia(printer, static_cast<double>(page.PaperWidthMM()),
-                                                 static_cast<double>(page.PaperLengthMM()));
-            if (!Printer.Media.empty() && !other.empty())
-                std::cerr << ErrorLine("warning: the report prints as it is on other paper: " +
-                                       other)
-                          << "\n";
+    void Print(TQuickRep& report, int dpi) {
+        TQRPrinter& printer = report.GetQRPrinter();
+        if (!Printer.Given()) {
+            printer.SetResolution(dpi);
+            printer.SetOutputFile(Output);
         }
-        // The design view first: after a run the elements show the last values printed.
-        if (!Design.empty()) report.SaveDesignToPng(Design);
-        if (!Output.empty() || Printer.Given()) {
-            TQRPrinter& printer = report.GetQRPrinter();
-            if (!Printer.Given()) {
-                printer.SetResolution(dpi);
-                printer.SetOutputFile(Output);
-            }
-            TSymbolWarnings warnings;
-            warnings.Strict = Strict;
-            warnings.Watch(report);
-            {
-                // Records done of all on a terminal, cleared before anything is said.
-                const long records = RecordsToPrint(report);
-                TProgress progress(records, Quiet);
-                if (TQRBand* detail = report.BandOfType(TQRBandType::rbDetail))
-                    detail->AfterPrint = [&, check = detail->AfterPrint](TQRBand* b) {
-                        if (check) check(b);
-                        progress.Step();
-                        if (Interrupted())
-                            throw EInterrupted(InterruptedAfter(report.GetRecordNumber(), records) +
-                                               ": nothing was written");
-                    };
-                // Into files, a signal stops the run after the record in hand, leaving no
-                // output; a print job is canceled by it at once, as ever.
-                std::optional<TInterruptScope> interruptible;
-                if (!Printer.Given()) interruptible.emplace();
-                report.Print();
-            }
-            warnings.Tell();
-            // Standard output may be the report itself: the line goes to standard error then.
-            std::ostream& said = Output == "-" ? std::cerr : std::cout;
-            if (!Quiet)
-                said << (Printer.Given() ? PrintedLine(printer.GetPrinter())
-                                         : Output == "-" ? std::string("standard output") : Output)
-                     << ": " << report.GetPageNumber()
-                     << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
-                     << report.GetRecordNumber()
-                     << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
+        TSymbolWarnings warnings;
+        warnings.Strict = Strict;
+        warnings.Watch(report);
+        {
+            // Records done of all on a terminal, cleared before anything is said.
+            const long records = RecordsToPrint(report);
+            TProgress progress(records, Quiet);
+            if (TQRBand* detail = report.BandOfType(TQRBandType::rbDetail))
+                detail->AfterPrint = [&, check = detail->AfterPrint](TQRBand* b) {
+                    if (check) check(b);
+                    progress.Step();
+                    if (Interrupted())
+                        throw EInterrupted(InterruptedAfter(report.GetRecordNumber(), records) +
+                                           ": nothing was written");
+                };
+            // Into files, a signal stops the run after the record in hand, leaving no
+            // output; a print job is canceled by it at once, as ever.
+            std::optional<TInterruptScope> interruptible;
+            if (!Printer.Given()) interruptible.emplace();
+            report.Print();
         }
-        return ExitDone;
+        warnings.Tell();
+        // Standard output may be the report itself: the line goes to standard error then.
+        std::ostream& said = Output == "-" ? std::cerr : std::cout;
+        if (!Quiet)
+            said << (Printer.Given() ? PrintedLine(printer.GetPrinter())
+                                     : Output == "-" ? std::string("standard output") : Output)
+                 << ": " << report.GetPageNumber()
+                 << (report.GetPageNumber() == 1 ? " page, " : " pages, ")
+                 << report.GetRecordNumber()
+                 << (report.GetRecordNumber() == 1 ? " record\n" : " records\n");
     }
 };
 
