@@ -3,68 +3,20 @@
 // pages of a long PNG report are numbered to the width of their count.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "tests/support/DataFixtures.h"
+#include "tests/support/TestPrinters.h"
 #include "tests/support/TestSupport.h"
-
-extern char** environ;
 
 using namespace barcd::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// barcd started with its standard error into a file, so a test can signal it.
-class TRunning {
-public:
-    TRunning(const std::vector<std::string>& args, const std::string& errFile) {
-        std::vector<std::string> all = {BARCD_EXE};
-        all.insert(all.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : all) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        Started = posix_spawn(&Pid, BARCD_EXE, &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~TRunning() {
-        if (Started && !Waited) {
-            ::kill(Pid, SIGKILL);
-            Wait();
-        }
-    }
-    bool Started = false;
-    void Signal(int sig) const { ::kill(Pid, sig); }
-    // The exit code, or -1 when it did not exit.
-    int Wait() {
-        int status = 0;
-        ::waitpid(Pid, &status, 0);
-        Waited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t Pid = 0;
-    bool Waited = false;
-};
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::size_t FilesIn(const std::string& dir, const std::string& prefix = "") {
     std::size_t n = 0;
@@ -91,14 +43,16 @@ TEST(BarcdInterruptTest, ABatchStopsAfterTheRecordsInHandAndResumeCompletesIt) {
     const std::string out = dir + "/out";
     const std::vector<std::string> args = {"batch", "--csv", dir + "/codes.csv", "--field", "code",
                                            "--type", "EAN13", "--out-dir", out, "--jobs", "4"};
+    std::string err;
     {
-        TRunning batch(args, dir + "/err.txt");
-        ASSERT_TRUE(batch.Started);
-        ASSERT_TRUE(WaitForFiles(out, 300)) << ReadText(dir + "/err.txt");
+        std::vector<std::string> argv = {BARCD_EXE};
+        argv.insert(argv.end(), args.begin(), args.end());
+        TBackgroundRun batch(argv, dir);
+        ASSERT_TRUE(WaitForFiles(out, 300)) << batch.Err();
         batch.Signal(SIGINT);
         EXPECT_EQ(batch.Wait(), 130);
+        err = batch.Err();
     }
-    const std::string err = ReadText(dir + "/err.txt");
     const std::string says = "barcd: interrupted after ";
     ASSERT_EQ(err.rfind(says, 0), 0u) << err;
     const long done = std::stol(err.substr(says.size()));
@@ -140,14 +94,15 @@ TEST(BarcdInterruptTest, AReportStoppedLeavesNoPageAndAFinishedOneNumbersThemToT
     const std::string report = ParcelReport(root);
     const std::string pages = root + "/pages";
     fs::create_directories(pages);
+    std::string err;
     {
-        TRunning run({"report", report, "--dpi", "600", "-o", pages + "/p.png"}, root + "/err.txt");
-        ASSERT_TRUE(run.Started);
-        ASSERT_TRUE(WaitForFiles(pages, 1)) << ReadText(root + "/err.txt");
+        TBackgroundRun run({BARCD_EXE, "report", report, "--dpi", "600", "-o", pages + "/p.png"},
+                           root);
+        ASSERT_TRUE(WaitForFiles(pages, 1)) << run.Err();
         run.Signal(SIGINT);
         EXPECT_EQ(run.Wait(), 130);
+        err = run.Err();
     }
-    const std::string err = ReadText(root + "/err.txt");
     EXPECT_EQ(err.rfind("barcd: interrupted after ", 0), 0u) << err;
     EXPECT_NE(err.find(" of 160 records: nothing was written\n"), std::string::npos) << err;
     EXPECT_EQ(FilesIn(pages), 0u);

@@ -155,6 +155,14 @@ std::size_t Convert(iconv_t cd, std::string_view in, std::string& out, std::stri
     return firstBad;
 }
 
+// UTF-8 to UTF-8: the text as it is, or with U+FFFD for what is not UTF-8, and where.
+bool CheckedUtf8(std::string_view text, std::string& out, TTextPlace* bad) {
+    const auto place = FindInvalidUtf8(text);
+    out = place ? ValidUtf8(text) : std::string(text);
+    if (place && bad) *bad = *place;
+    return !place;
+}
+
 std::size_t CharactersIn(std::string_view utf8) {
     std::size_t n = 0;
     for (std::size_t i = 0; i < utf8.size(); ++n) i += NextUtf8(utf8, i).Length;
@@ -205,12 +213,7 @@ std::optional<TTextEncoding> TTextEncoding::Find(std::string_view name) {
 }
 
 bool TTextEncoding::ToUtf8(std::string_view bytes, std::string& out, TTextPlace* bad) const {
-    if (Utf8) {
-        const auto place = FindInvalidUtf8(bytes);
-        out = place ? ValidUtf8(bytes) : std::string(bytes);
-        if (place && bad) *bad = *place;
-        return !place;
-    }
+    if (Utf8) return CheckedUtf8(bytes, out, bad);
     if (!Handles) Handles = std::make_unique<THandles>(IconvName);
     std::string replacement;
     AppendUtf8(replacement, ReplacementCharacter);
@@ -226,12 +229,7 @@ bool TTextEncoding::ToUtf8(std::string_view bytes, std::string& out, TTextPlace*
 }
 
 bool TTextEncoding::FromUtf8(std::string_view utf8, std::string& out, TTextPlace* bad) const {
-    if (Utf8) {
-        const auto place = FindInvalidUtf8(utf8);
-        out = place ? ValidUtf8(utf8) : std::string(utf8);
-        if (place && bad) *bad = *place;
-        return !place;
-    }
+    if (Utf8) return CheckedUtf8(utf8, out, bad);
     if (!Handles) Handles = std::make_unique<THandles>(IconvName);
     const std::size_t at = Convert(Handles->Encode.Handle, utf8, out, "?", true);
     if (at == std::string_view::npos) return true;
