@@ -17,7 +17,10 @@
 #include "cli/Progress.h"
 #include "cli/Usage.h"
 #include "platform/controls/Screen.h"
+#include "platform/core/Unicode.h"
+#include "platform/graphics/Fonts.h"
 #include "platform/printer/Printer.h"
+#include "platform/report/Labels.h"
 #include "platform/report/QuickRep.h"
 #include "platform/streaming/ComponentFile.h"
 
@@ -44,13 +47,29 @@ struct TSymbolWarnings {
     std::size_t Count = 0;
     bool Strict = false;
     std::vector<const TQRBarcode*> Unbound;  // told once each: every record would repeat it
+    std::vector<const TQRCustomLabel*> Boxes;  // labels told of a missing glyph, once each
 
     void Watch(TQuickRep& report) {
         for (TQRBand* band : report.Bands())
             band->AfterPrint = [this, &report](TQRBand* sender) {
-                for (TQRPrintable* p : sender->Printables())
+                for (TQRPrintable* p : sender->Printables()) {
                     if (auto* bc = dynamic_cast<TQRBarcode*>(p)) Check(report, *bc);
+                    if (auto* label = dynamic_cast<TQRCustomLabel*>(p)) CheckGlyphs(report, *label);
+                }
             };
+    }
+
+    // A label's text takes any character the faces have; one they lack is drawn as a box.
+    void CheckGlyphs(const TQuickRep& report, const TQRCustomLabel& label) {
+        if (std::find(Boxes.begin(), Boxes.end(), &label) != Boxes.end()) return;
+        const auto missing = MissingGlyph(label.GetFont().At(96), label.PrintText());
+        if (!missing) return;
+        Boxes.push_back(&label);
+        Add("page " + std::to_string(report.GetPageNumber()) + ", record " +
+            std::to_string(report.GetRecordNumber()) + ", " +
+            (label.GetName().empty() ? std::string("a label") : label.GetName()) +
+            ": the character " + DescribeCharacter(*missing) +
+            " is in none of the fonts barcd draws with: it is drawn as an empty box");
     }
 
     void Check(const TQuickRep& report, const TQRBarcode& bc) {

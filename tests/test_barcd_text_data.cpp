@@ -132,6 +132,30 @@ TEST_F(BarcdTextDataTest, CaptionsAndFileNamesTakeAnyText) {
     EXPECT_EQ(json::parse(r.Out)["host"][0]["text"], "Tee – grün");
 }
 
+TEST_F(BarcdTextDataTest, ReportLabelsTakeAnyTextAndSayWhatNoFaceHas) {
+    WriteFile(Dir, "names.csv", "name\nTee \xE2\x80\x93 gr\xC3\xBCn\n\xE6\x97\xA5\xE6\x9C\xAC\n");
+    const std::string report = WriteFile(Dir, "names.json", R"({"barcd": "report", "version": 1,
+      "object": {"class": "TQuickRep", "name": "R", "properties": {"DataSet": "C"},
+        "children": [{"class": "TCSVDataSet", "name": "C",
+                      "properties": {"FileName": "names.csv", "Active": true}},
+                     {"class": "TQRBand", "properties": {"BandType": "rbDetail", "Size": {"Height": 20}},
+                      "children": [
+                        {"class": "TQRLabel", "name": "L",
+                         "properties": {"Caption": "Preis \u20ac", "Size": {"Width": 60, "Height": 8}}},
+                        {"class": "TQRDBText", "name": "N",
+                         "properties": {"DataSet": "C", "DataField": "name",
+                                        "Size": {"Top": 10, "Width": 60, "Height": 8}}}]}]}})");
+    const std::string pdf = Dir + "/names.pdf";
+    const TCommandResult r =
+        RunBarcd("report " + ShellQuote(report) + " -o " + ShellQuote(pdf) + " --quiet");
+    EXPECT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err, "barcd: warning: page 1, record 2, N: the character \"\xE6\x97\xA5\" (U+65E5) "
+                     "is in none of the fonts barcd draws with: it is drawn as an empty box\n");
+    const TCommandResult text = RunCommand("pdftotext " + ShellQuote(pdf) + " -");
+    EXPECT_NE(text.Out.find("Preis \xE2\x82\xAC"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("Tee \xE2\x80\x93 gr\xC3\xBCn"), std::string::npos) << text.Out;
+}
+
 TEST_F(BarcdTextDataTest, SpreadsheetExportsAndListsWithoutAHeader) {
     // Split at ";" by default, found in the file.
     const std::string semicolons =
