@@ -17,6 +17,7 @@
 #include "platform/data/CSVDataSet.h"
 #include "platform/data/DataClasses.h"
 #include "platform/data/SQLiteDataSets.h"
+#include "platform/graphics/RecordingDevice.h"
 #include "platform/printer/Printer.h"
 #include "platform/report/Labels.h"
 #include "platform/report/QuickRep.h"
@@ -113,6 +114,22 @@ protected:
         return s;
     }
 
+    // The report printer's canvas records from here on, at a resolution of its own.
+    void RecordPrinterAt(int ppi) {
+        Report.GetQRPrinter().SetResolution(ppi);
+        Page = std::make_unique<TRecordingDevice>(20000, 20000, ppi, ppi);
+        Report.GetQRPrinter().GetCanvas().SetDevice(Page.get());
+    }
+
+    // The texts the recording page holds, in drawing order.
+    std::vector<TRecordedOp> Texts() const {
+        std::vector<TRecordedOp> texts;
+        for (const TRecordedOp& op : Page->Ops())
+            if (op.Kind == TRecordedOp::TKind::Text) texts.push_back(op);
+        return texts;
+    }
+
+    std::unique_ptr<TRecordingDevice> Page;  // outlives the report's printer
     std::string Dir;
     TQuickRep Report{nullptr};
     TSQLiteQuery* Query = nullptr;
@@ -369,6 +386,160 @@ TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
     }
     EXPECT_THROW(Report.GetPage()->SetColumns(0), EPropertyError);
     EXPECT_THROW(Report.GetPage()->SetTopMargin(-1), EPropertyError);
+}
+
+// A label fills its box with its colour and sets its text left, centred or right in it, at
+// the printer's resolution; the band's offset moves the box.
+TEST_F(ReportEngineTest, LabelsAlignTheirTextLeftCentredOrRightInTheirBox) {
+    Report.SetUnits(TQRUnit::Inches);
+    RecordPrinterAt(300);
+    TQRBand* band = AddBand(TQRBandType::rbDetail, 1, "Detail");
+    auto* label = new TQRLabel(&Report);
+    label->SetParent(band);
+    label->SetCaption("Wig");
+    label->SetColor(RGBColor(0xFF, 0xEE, 0xDD));
+    label->GetSize()->SetLeft(0.25L);
+    label->GetSize()->SetTop(0.25L);
+    label->GetSize()->SetHeight(0.5L);
+    struct TCase {
+        TAlignment Alignment;
+        long double Width;  // inches
+    };
+    const TCase cases[] = {
+        {TAlignment::taLeftJustify, 1},  {TAlignment::taCenter, 1},
+        {TAlignment::taRightJustify, 1}, {TAlignment::taLeftJustify, 2.5L},
+        {TAlignment::taCenter, 2.5L},    {TAlignment::taRightJustify, 2.5L},
+    };
+    for (const TCase& c : cases) {
+        const std::string what = "alignment " + std::to_string(static_cast<int>(c.Alignment)) +
+                                 ", width " + std::to_string(static_cast<double>(c.Width));
+        label->SetAlignment(c.Alignment);
+        label->GetSize()->SetWidth(c.Width);
+        Page->Clear();
+        label->Print(0.5L, 1);
+        // The box: from 0.75 to 0.75 + width inches across, 1.25 to 1.75 down.
+        const TRect box{225, 375, 225 + static_cast<int>(c.Width * 300), 525};
+        ASSERT_EQ(Page->Ops().size(), 2u) << what;
+        const TRecordedOp& fill = Page->Ops()[0];
+        EXPECT_EQ(fill.Kind, TRecordedOp::TKind::Rect) << what;
+        EXPECT_EQ(fill.Rect, box) << what;
+        EXPECT_EQ(fill.Brush.Color, RGBColor(0xFF, 0xEE, 0xDD)) << what;
+        const TRecordedOp& text = Page->Ops()[1];
+        ASSERT_EQ(text.Kind, TRecordedOp::TKind::Text) << what;
+        EXPECT_EQ(text.Text, "Wig");
+        EXPECT_EQ(text.Clip, box) << what;
+        EXPECT_EQ(text.At.Y, box.Top) << what;
+        const int cell = text.Rect.Right - text.Rect.Left;
+        ASSERT_GT(cell, 20) << what;
+        ASSERT_LT(cell, box.Width() - 20) << what;
+        const int before = text.At.X - box.Left, after = box.Right - (text.At.X + cell);
+        switch (c.Alignment) {
+            case TAlignment::taLeftJustify: EXPECT_EQ(before, 0) << what; break;
+            case TAlignment::taRightJustify: EXPECT_EQ(after, 0) << what; break;
+            case TAlignment::taCenter: EXPECT_LE(std::abs(before - after), 1) << what; break;
+        }
+    }
+}
+
+// A report font's size is in points: its pixels are the points at the printer's resolution,
+// to the nearest pixel (halves to even). Sizes run from 1 to 500 points.
+TEST_F(ReportEngineTest, LabelFontsAreSizedInPointsFromOneTo500) {
+    TQRBand* band = AddBand(TQRBandType::rbDetail, 20, "Detail");
+    auto* label = new TQRLabel(&Report);
+    label->SetParent(band);
+    label->SetCaption("A");
+    label->GetSize()->SetWidth(80);
+    struct TCase {
+        int Points;
+        int Ppi;
+        int Height;  // the canvas font's, negative: the em height
+    };
+    const TCase cases[] = {
+        {1, 72, -1},   {1, 300, -4},  {2, 300, -8},    {3, 300, -12},
+        {10, 96, -13}, {10, 300, -42}, {500, 300, -2083}, {500, 72, -500},
+    };
+    for (const TCase& c : cases) {
+        label->GetFont()->SetSize(c.Points);
+        RecordPrinterAt(c.Ppi);
+        label->Print(0, 0);
+        const auto texts = Texts();
+        ASSERT_EQ(texts.size(), 1u) << c.Points << " pt at " << c.Ppi;
+        EXPECT_EQ(texts[0].Font.Height, c.Height) << c.Points << " pt at " << c.Ppi;
+        EXPECT_EQ(label->GetFont()->At(c.Ppi).Height, c.Height);
+    }
+    TQRFont& font = *label->GetFont();
+    for (int points : {1, 2, 499, 500}) {
+        font.SetSize(points);
+        EXPECT_EQ(font.GetSize(), points);
+    }
+    for (int points : {0, -1, 501, 100000}) {
+        EXPECT_EQ(ErrorOf([&] { font.SetSize(points); }),
+                  std::to_string(points) + " is not a font size (1 to 500 points)");
+        EXPECT_EQ(font.GetSize(), 500);
+    }
+}
+
+// A label, a report and an element holding a data set or a field let go of it when it is
+// freed (a closed data set frees its fields), and only of it: printing then shows nothing
+// of it, and opening it again and preparing finds the field anew.
+TEST_F(ReportEngineTest, WhatPointsAtAFreedDataSetOrFieldLetsGoOfItAndPrints) {
+    RecordPrinterAt(72);
+    TQRBand* band = AddBand(TQRBandType::rbDetail, 20, "Detail");
+    Records(2);
+    // One field only, so the field freed is the one bound.
+    Query->SetSQL("SELECT name FROM t ORDER BY id");
+    Query->Open();
+    auto* name = new TQRDBText(&Report);
+    name->SetParent(band);
+    name->SetDataSet(Query);
+    name->SetDataField("name");
+    auto* code = new TQRBarcode(&Report);
+    code->SetParent(band);
+    code->SetDataSet(Query);
+    code->SetDataField("name");
+    ASSERT_NE(name->GetField(), nullptr);
+    ASSERT_NE(code->GetBoundField(), nullptr);
+    name->Print(0, 0);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].Text, "item 1");
+
+    // Something else freed changes nothing.
+    delete new TQRLabel(&Report);
+    EXPECT_EQ(name->GetDataSet(), Query);
+    EXPECT_NE(name->GetField(), nullptr);
+    EXPECT_EQ(Report.GetDataSet(), Query);
+
+    Query->Close();
+    EXPECT_EQ(name->GetField(), nullptr);
+    EXPECT_EQ(code->GetBoundField(), nullptr);
+    EXPECT_EQ(name->GetDataSet(), Query);
+    EXPECT_EQ(code->GetDataSet(), Query);
+    Page->Clear();
+    name->Print(0, 0);
+    EXPECT_TRUE(Texts().empty());
+    Query->Open();
+    name->Prepare();
+    ASSERT_NE(name->GetField(), nullptr);
+    Page->Clear();
+    name->Print(0, 0);
+    ASSERT_EQ(Texts().size(), 1u);
+    EXPECT_EQ(Texts()[0].Text, "item 1");
+
+    delete Query;
+    Query = nullptr;
+    EXPECT_EQ(name->GetDataSet(), nullptr);
+    EXPECT_EQ(name->GetField(), nullptr);
+    EXPECT_EQ(code->GetDataSet(), nullptr);
+    EXPECT_EQ(code->GetBoundField(), nullptr);
+    EXPECT_EQ(Report.GetDataSet(), nullptr);
+    Page->Clear();
+    name->Print(0, 0);
+    EXPECT_TRUE(Texts().empty());
+    // The report runs as one without data: the detail band once.
+    Report.GetQRPrinter().SetOutputFile(Dir + "/out.pdf");
+    Report.Print();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{"p1 Detail 10,10"}));
+    EXPECT_EQ(Report.GetRecordNumber(), 1);
 }
 
 TEST_F(ReportEngineTest, BandsSitOnReportsAndPrintablesOnBands) {
