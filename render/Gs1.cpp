@@ -130,9 +130,9 @@ void CheckData(std::string_view ai, const TAi& entry, std::string_view data) {
     where.append(ai).append(") ").append(entry.Title);
     const int n = static_cast<int>(data.size());
     auto count = [](int k, const char* what) {
-        return std::to_string(k) + " " + what;
+        return std::to_string(k) + " " + what + (k == 1 ? "" : "s");
     };
-    const char* unit = entry.Chars == TChars::Digits ? "digits" : "characters";
+    const char* unit = entry.Chars == TChars::Digits ? "digit" : "character";
     if (entry.Min == entry.Max && n != entry.Min)
         throw EGs1Error(where + " needs " + count(entry.Min, unit) + ", not " +
                         std::to_string(n));
