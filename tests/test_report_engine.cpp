@@ -236,6 +236,47 @@ TEST_F(ReportEngineTest, PixelBoundsAndSizeFollowEachOther) {
     label->SetLeft(96);
     EXPECT_NEAR(static_cast<double>(label->GetSize()->GetLeft()), 25.4, 1e-12);
     EXPECT_EQ(label->GetSize()->GetTop(), 2.5L);
+    // Each bound moves its own length only.
+    struct TBound {
+        const char* Name;
+        std::function<void(TQRLabel&, int)> Set;
+        std::function<long double(const TQRPrintableSize&)> Get;
+    };
+    const TBound bounds[] = {
+        {"left", [](TQRLabel& l, int v) { l.SetBounds(v, l.GetTop(), l.GetWidth(), l.GetHeight()); },
+         [](const TQRPrintableSize& s) { return s.GetLeft(); }},
+        {"top", [](TQRLabel& l, int v) { l.SetBounds(l.GetLeft(), v, l.GetWidth(), l.GetHeight()); },
+         [](const TQRPrintableSize& s) { return s.GetTop(); }},
+        {"width", [](TQRLabel& l, int v) { l.SetBounds(l.GetLeft(), l.GetTop(), v, l.GetHeight()); },
+         [](const TQRPrintableSize& s) { return s.GetWidth(); }},
+        {"height", [](TQRLabel& l, int v) { l.SetBounds(l.GetLeft(), l.GetTop(), l.GetWidth(), v); },
+         [](const TQRPrintableSize& s) { return s.GetHeight(); }},
+    };
+    for (const TBound& b : bounds) {
+        TQRLabel other(nullptr);
+        other.SetParent(band);
+        for (const TBound& each : bounds) each.Set(other, 48);
+        TQRPrintableSize& size = *other.GetSize();
+        size.SetLeft(1.5L);
+        size.SetTop(2.5L);
+        size.SetWidth(3.5L);
+        size.SetHeight(4.5L);
+        const long double before[] = {1.5L, 2.5L, 3.5L, 4.5L};
+        b.Set(other, 192);
+        for (std::size_t i = 0; i < 4; ++i) {
+            if (&bounds[i] == &b)
+                EXPECT_NEAR(static_cast<double>(bounds[i].Get(size)), 50.8, 1e-12) << b.Name;
+            else
+                EXPECT_EQ(bounds[i].Get(size), before[i]) << b.Name << " moved " << bounds[i].Name;
+        }
+        other.SetParent(nullptr);
+    }
+    // A new printable is 100 by 20 screen pixels.
+    TQRLabel fresh(nullptr);
+    EXPECT_EQ(fresh.GetWidth(), 100);
+    EXPECT_EQ(fresh.GetHeight(), 20);
+    EXPECT_NEAR(static_cast<double>(fresh.GetSize()->GetWidth()), 100 * 25.4 / 96, 1e-12);
+    EXPECT_NEAR(static_cast<double>(fresh.GetSize()->GetHeight()), 20 * 25.4 / 96, 1e-12);
     EXPECT_THROW(label->GetSize()->SetWidth(-1), EPropertyError);
     EXPECT_THROW(band->GetSize()->SetHeight(-0.5L), EPropertyError);
 }
@@ -384,7 +425,20 @@ TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
         }
         EXPECT_FALSE(fs::exists(Dir + "/out.pdf")) << c.Message;
     }
-    EXPECT_THROW(Report.GetPage()->SetColumns(0), EPropertyError);
+    // At the edge: the columns and their spaces take all but half a millimetre.
+    for (TComponent* made : Report.GetComponents().ToVector())
+        if (dynamic_cast<TQRBand*>(made) || dynamic_cast<TQRPrintable*>(made)) delete made;
+    AddBand(TQRBandType::rbDetail, 10, "Detail");
+    Report.GetPage()->SetColumns(3);
+    Report.GetPage()->SetColumnSpace(39.75L);
+    EXPECT_NO_THROW(Report.Print());
+    for (int columns : {1, 2, 99, 100}) {
+        Report.GetPage()->SetColumns(columns);
+        EXPECT_EQ(Report.GetPage()->GetColumns(), columns);
+    }
+    for (int columns : {0, -1, 101})
+        EXPECT_EQ(ErrorOf([&] { Report.GetPage()->SetColumns(columns); }),
+                  std::to_string(columns) + " is not a number of columns (1 to 100)");
     EXPECT_THROW(Report.GetPage()->SetTopMargin(-1), EPropertyError);
 }
 
@@ -723,6 +777,33 @@ TEST_F(ReportEngineTest, TheDesignViewShowsThePageAtTheScreensResolution) {
     // Afterwards the report is as it was.
     EXPECT_FALSE(Report.IsDesigning());
     EXPECT_EQ(Report.GetParent(), nullptr);
+}
+
+// The design view lays the bands out as they print: the footer at the bottom margin, the
+// detail band one column wide with the other columns outlined beside it, the rest the width
+// between the margins.
+TEST_F(ReportEngineTest, TheDesignViewShowsTheDetailBandOneColumnWide) {
+    AddBand(TQRBandType::rbTitle, 10, "Title");
+    AddBand(TQRBandType::rbDetail, 20, "Detail");
+    AddBand(TQRBandType::rbPageFooter, 10, "Footer");
+    Report.GetPage()->SetColumns(2);
+    Report.GetPage()->SetColumnSpace(4);
+    const std::string png = Dir + "/design.png";
+    Report.SaveDesignToPng(png);
+    const TGrayImage page = ReadPngGray(png);
+    ASSERT_EQ(page.Width, 378);  // 100 mm at 96 dpi
+    // Where a row crosses band outlines (0xA0) and the second column's (0xD0).
+    auto crossings = [&](int y, int gray) {
+        std::vector<int> xs;
+        for (int x = 0; x < page.Width; ++x)
+            if (page.At(x, y) == gray) xs.push_back(x);
+        return xs;
+    };
+    // 10 mm margins at 96 dpi: 38 pixels; a column is 38 mm, 144 pixels.
+    EXPECT_EQ(crossings(57, 0xA0), (std::vector<int>{38, 339}));   // the title, 15 mm down
+    EXPECT_EQ(crossings(113, 0xA0), (std::vector<int>{38, 181}));  // the detail band, 30 mm
+    EXPECT_EQ(crossings(113, 0xD0), (std::vector<int>{197, 340}));
+    EXPECT_EQ(crossings(321, 0xA0), (std::vector<int>{38, 339}));  // the footer, 85 mm
 }
 
 // Each report prints through a printer of its own: two runs on two threads at once give what
