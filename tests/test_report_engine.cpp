@@ -804,6 +804,11 @@ TEST_F(ReportEngineTest, TheDesignViewShowsTheDetailBandOneColumnWide) {
     EXPECT_EQ(crossings(113, 0xA0), (std::vector<int>{38, 181}));  // the detail band, 30 mm
     EXPECT_EQ(crossings(113, 0xD0), (std::vector<int>{197, 340}));
     EXPECT_EQ(crossings(321, 0xA0), (std::vector<int>{38, 339}));  // the footer, 85 mm
+    // Down the page, 10 mm in: the bands' top and bottom edges.
+    std::vector<int> ys;
+    for (int y = 0; y < page.Height; ++y)
+        if (page.At(100, y) == 0xA0) ys.push_back(y);
+    EXPECT_EQ(ys, (std::vector<int>{38, 75, 76, 151, 302, 339}));
 }
 
 // Each report prints through a printer of its own: two runs on two threads at once give what
