@@ -79,6 +79,50 @@ TEST_F(CSVTest, ByteOrderMarkCrlfAndMissingLastLineBreak) {
     }
 }
 
+// A line ends in LF, CRLF or a lone CR, also after a quoted field and at the end of the
+// file; inside quotes each is data. Lines are counted alike for every kind.
+TEST_F(CSVTest, LinesEndInLfCrlfOrALoneCr) {
+    struct TCase {
+        const char* Name;
+        std::string Bytes;
+        std::string Records;
+        long Count;
+    };
+    const TCase cases[] = {
+        {"LF", "code,name\n1,Tea\n2,Milk\n", "1|Tea\n2|Milk\n", 2},
+        {"CRLF", "code,name\r\n1,Tea\r\n2,Milk\r\n", "1|Tea\n2|Milk\n", 2},
+        {"CR", "code,name\r1,Tea\r2,Milk\r", "1|Tea\n2|Milk\n", 2},
+        {"each kind", "code,name\r1,Tea\n2,Milk\r\n3,Rum", "1|Tea\n2|Milk\n3|Rum\n", 3},
+        {"no line end at the end", "code,name\r1,Tea\r2,Milk", "1|Tea\n2|Milk\n", 2},
+        {"empty lines of each kind", "code,name\r\r\n\n1,Tea\r\r2,Milk\n\r", "1|Tea\n2|Milk\n", 2},
+        {"after quotes", "code,name\r\"1\",\"Tea\"\r\"2\",\"Milk\"\r\n\"3\",\"Rum\"\r",
+         "1|Tea\n2|Milk\n3|Rum\n", 3},
+        {"an empty last field", "code,name\r1,\r2,\r\n", "1|\n2|\n", 2},
+        {"in quotes", "code,name\r1,\"a\rb\"\r2,\"c\r\nd\ne\"\r", "1|a\rb\n2|c\r\nd\ne\n", 2},
+    };
+    for (const TCase& c : cases) {
+        Csv.Close();
+        auto& csv = Open(c.Bytes);
+        ASSERT_EQ(csv.FieldCount(), 2) << c.Name;
+        EXPECT_EQ(csv.GetFields()[1]->GetFieldName(), "name") << c.Name;
+        EXPECT_EQ(ReadAll(csv), c.Records) << c.Name;
+        EXPECT_EQ(csv.GetRecordCount(), c.Count) << c.Name;
+    }
+    // The fifth line is one field short, however the lines before it end.
+    for (const std::string end : {"\n", "\r\n", "\r"}) {
+        Csv.Close();
+        const std::string path = WriteFile(Dir, "short.csv", "a,b" + end + "1,\"x" + end + "y\"" +
+                                                                 end + "3,4" + end + "5" + end);
+        Csv.SetFileName(path);
+        EXPECT_EQ(ErrorOf([&] {
+                      Csv.Open();
+                      while (!Csv.GetEof()) Csv.Next();
+                  }),
+                  path + ": line 5: 1 field, the header has 2 (read with the delimiter \",\")")
+            << "line end " << (end == "\n" ? "LF" : end == "\r" ? "CR" : "CRLF");
+    }
+}
+
 TEST_F(CSVTest, OtherDelimiters) {
     EXPECT_EQ(ReadAll(Open("code;name\n1;x,y\n2;\"a;b\"\n", ';')), "1|x,y\n2|a;b\n");
     Csv.Close();

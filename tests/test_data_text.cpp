@@ -1,5 +1,5 @@
 // Text files as data sets read them: UTF-8 with or without a byte order mark, or the encoding
-// named; CRLF and LF; quoted line breaks; the delimiter found in the file; files without a
+// named; LF, CRLF and CR; quoted line breaks; the delimiter found in the file; files without a
 // header; files of lines. A value is converted only when its field is read, so one that is
 // not text troubles nothing until then, and says why when it is read.
 #include <gtest/gtest.h>
@@ -132,6 +132,7 @@ TEST(TextDataTest, FilesOfLinesAreARecordALine) {
     } cases[] = {
         {"LF, CRLF and empty lines", "400638133393\r\n\n590123412345\n\n", "utf-8",
          "400638133393|1\n590123412345|3\n"},
+        {"CR alone and mixed", "1\r\r2\r\n3\n4\r5", "utf-8", "1|1\n2|3\n3|4\n4|5\n5|6\n"},
         {"a byte order mark, no last line break", "\xEF\xBB\xBF" "a,b;\"c\"\nd", "utf-8",
          "a,b;\"c\"|1\nd|2\n"},
         {"windows-1252", "\x80 1\nCaf\xE9\n", "windows-1252", "€ 1|1\nCafé|2\n"},

@@ -73,11 +73,10 @@ public:
                         if (Input.Peek() != '"') break;
                         Input.Take();
                     }
-                    if (c == '\n') ++Line;
+                    if (c == '\n' || (c == '\r' && Input.Peek() != '\n')) ++Line;
                     add(c);
                 }
-                c = Input.Take();
-                if (c == '\r' && Input.Peek() == '\n') c = Input.Take();
+                c = LineEnd(Input.Take());
                 if (c != Delimiter && c != '\n' && c != End) {
                     error = "line " + std::to_string(Line) +
                             ": text after the closing quote of field " +
@@ -85,14 +84,11 @@ public:
                     return false;
                 }
             } else {
-                bool carriageReturn = false;  // held back: it ends the line before a LF
-                while (c != Delimiter && c != '\n' && c != End) {
-                    if (carriageReturn) add('\r');
-                    carriageReturn = c == '\r';
-                    if (!carriageReturn) add(c);
+                while (c != Delimiter && c != '\n' && c != '\r' && c != End) {
+                    add(c);
                     c = Input.Take();
                 }
-                if (carriageReturn && c == Delimiter) add('\r');
+                c = LineEnd(c);
             }
             if (values.size() == MaxCSVFields) {
                 error = "line " + std::to_string(startLine) + ": more than " +
@@ -119,6 +115,13 @@ public:
     }
 
 private:
+    // A line ends in LF, CRLF or a CR alone (as older Mac programs write); each reads as LF.
+    int LineEnd(int c) {
+        if (c != '\r') return c;
+        if (Input.Peek() == '\n') Input.Take();
+        return '\n';
+    }
+
     TInputReader Input;
     char Delimiter;
     long Line = 1;

@@ -16,14 +16,12 @@ bool ReadLine(TInputReader& input, long& line, TRawValue& value, long& number) {
         int c = input.Take();
         if (c == TInputReader::End) return false;
         ++line;
-        while (c != '\n' && c != TInputReader::End) {
+        // A line ends in LF, CRLF or a CR alone.
+        while (c != '\n' && c != '\r' && c != TInputReader::End) {
             if (length++ < MaxFieldValueBytes) value.Bytes += static_cast<char>(c);
             c = input.Take();
         }
-        if (length <= MaxFieldValueBytes && !value.Bytes.empty() && value.Bytes.back() == '\r') {
-            value.Bytes.pop_back();
-            --length;
-        }
+        if (c == '\r' && input.Peek() == '\n') input.Take();
         if (length == 0) continue;
         if (length > MaxFieldValueBytes) {
             value.Bytes = std::string();
