@@ -131,6 +131,44 @@ TEST_F(CSVTest, OtherDelimiters) {
     Csv.SetDelimiter('"');
     EXPECT_EQ(ErrorOf([&] { Csv.Open(); }),
               Csv.GetFileName() + ": the delimiter cannot be a quote or a line break");
+
+    // As files and options give it: one character, "tab" or "auto".
+    struct TText {
+        std::string Given;
+        char Delimiter;
+        std::string Shown;
+    };
+    const TText texts[] = {{";", ';', ";"}, {"|", '|', "|"},          {"tab", '\t', "\t"},
+                           {"auto", TCSVDataSet::AutoDelimiter, "auto"}, {",", ',', ","}};
+    for (const TText& t : texts) {
+        Csv.SetDelimiterText(t.Given);
+        EXPECT_EQ(Csv.GetDelimiter(), t.Delimiter) << t.Given;
+        EXPECT_EQ(Csv.GetUsedDelimiter(), t.Delimiter) << t.Given;
+        EXPECT_EQ(Csv.GetDelimiterText(), t.Shown) << t.Given;
+    }
+    struct TBad {
+        std::string Given;
+        std::string Shown;  // in the message, control characters escaped
+    };
+    const TBad bad[] = {{"", ""}, {";;", ";;"}, {std::string(1, '\0'), "\\x00"}, {"TAB", "TAB"}};
+    for (const TBad& b : bad) {
+        try {
+            Csv.SetDelimiterText(b.Given);
+            ADD_FAILURE() << "took \"" << b.Shown << "\"";
+        } catch (const EPropertyError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "takes one character, \"tab\" or \"auto\", not \"" + b.Shown + "\"");
+        }
+        EXPECT_EQ(Csv.GetDelimiter(), ',');
+    }
+    // Open, the delimiter is the one the file is read with until it closes.
+    Csv.SetDelimiterText("auto");
+    Open("a;b\n1;2\n", TCSVDataSet::AutoDelimiter);
+    EXPECT_EQ(Csv.GetUsedDelimiter(), ';');
+    EXPECT_EQ(ErrorOf([&] { Csv.SetDelimiter(','); }),
+              Csv.GetFileName() + ": close the data set before changing its Delimiter");
+    Csv.Close();
+    EXPECT_EQ(Csv.GetUsedDelimiter(), TCSVDataSet::AutoDelimiter);
 }
 
 TEST_F(CSVTest, ErrorsNameTheFileAndTheLine) {

@@ -142,6 +142,8 @@ TEST(CsvLimitTest, RecordsPastTheReadersLimitsAreRefusedOrKeptOut) {
          "the value is 16.0 MiB, larger than the 16 MiB a value is read up to"},
         {"a,b\n" + std::string(MaxCSVRecordBytes - 4, 'z') + "," + std::string(20, 'w') + "\n2,3\n",
          1, "its record is larger than the 16 MiB a record is read up to"},
+        {"a,b\n" + std::string(MaxCSVRecordBytes - 20, 'z') + "," + std::string(21, 'w') + "\n2,3\n",
+         1, "its record is larger than the 16 MiB a record is read up to"},
     };
     for (const auto& c : large) {
         TCSVDataSet csv(nullptr);
@@ -159,7 +161,21 @@ TEST(CsvLimitTest, RecordsPastTheReadersLimitsAreRefusedOrKeptOut) {
         EXPECT_EQ(records, csv.GetRecordCount());
         EXPECT_EQ(records, c.Record + 1);
     }
-    // Exactly at the limits is still read.
+    // Exactly at the limits is still read: a value of 16 MiB, a record of 16 MiB, 4096 fields.
+    const std::string edges[] = {
+        "code\n" + std::string(MaxFieldValueBytes, 'x') + "\n",
+        "a,b\n" + std::string(MaxCSVRecordBytes - 20, 'z') + "," + std::string(20, 'w') + "\n",
+        "a,b\n" + std::string(MaxCSVRecordBytes - 20, 'z') + ",\"" + std::string(20, 'w') + "\"\n",
+    };
+    for (const std::string& bytes : edges) {
+        TCSVDataSet edge(nullptr);
+        edge.SetFileName(WriteFile(dir, "edge.csv", bytes));
+        edge.Open();
+        const TField& last = *edge.GetFields().back();
+        EXPECT_EQ(last.TextProblem(), "");
+        EXPECT_EQ(last.GetAsString(), edge.FieldCount() == 1 ? std::string(MaxFieldValueBytes, 'x')
+                                                            : std::string(20, 'w'));
+    }
     TCSVDataSet csv(nullptr);
     std::string header = "f1";
     for (std::size_t i = 2; i <= MaxCSVFields; ++i) header += ",f" + std::to_string(i);
