@@ -340,19 +340,22 @@ TEST_F(ReportEngineTest, ARunThatFailsLeavesNoOutput) {
     auto* csv = new TCSVDataSet(&Report);
     csv->SetFileName(WriteFile(Dir, "t.csv", "id,name\n1,a\n2,b\n3,c\n4,d,e\n"));
     Report.SetDataSet(csv);
+    // The third page was in hand when the move failed and was never written: a file of its
+    // name is not the run's.
+    WriteFile(Dir, "p-3.png", "not the run's");
     for (const std::string out : {"/out.pdf", "/p-%d.png"}) {
         Report.GetQRPrinter().SetOutputFile(Dir + out);
         EXPECT_THROW(Report.Print(), EDatabaseError) << out;
         EXPECT_FALSE(Report.GetRunning());
         EXPECT_FALSE(Report.GetQRPrinter().GetPrinting());
     }
-    // Three pages were done when the fourth record failed; none of them is left.
-    int files = 0;
-    for (const auto& entry : fs::directory_iterator(Dir)) {
-        ++files;
-        EXPECT_EQ(entry.path().filename(), "t.csv");
-    }
-    EXPECT_EQ(files, 1);
+    // Two pages were written when the fourth record failed; neither of them is left.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(Dir)) files.push_back(entry.path().filename());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"p-3.png", "t.csv"}));
+    EXPECT_EQ(RunCommand("cat " + ShellQuote(Dir + "/p-3.png")).Out, "not the run's");
+    fs::remove(Dir + "/p-3.png");
 
     // A data set that cannot open: the error names its database, nothing is written.
     Query = new TSQLiteQuery(&Report);
@@ -381,6 +384,10 @@ TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
          "Rep: 5 columns and their spaces are wider than the page between its margins"},
         {[](TQuickRep& r) { r.GetPage()->SetWidth(0); },
          "Rep: a Custom paper size needs the page's Width and Length"},
+        {[](TQuickRep& r) { r.GetPage()->SetLength(0); },
+         "Rep: a Custom paper size needs the page's Width and Length"},
+        {[](TQuickRep& r) { r.GetPage()->SetTopMargin(50); r.GetPage()->SetBottomMargin(50); },
+         "Rep: the margins leave no room on the page"},
         {[this](TQuickRep&) {
              AddBand(TQRBandType::rbPageHeader, 40, "Head");
              AddBand(TQRBandType::rbPageFooter, 40, "Foot");
@@ -412,8 +419,11 @@ TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
             if (dynamic_cast<TQRBand*>(made) || dynamic_cast<TQRPrintable*>(made)) delete made;
         TQRPage& page = *Report.GetPage();
         page.SetWidth(100);
+        page.SetLength(100);
         page.SetLeftMargin(10);
         page.SetRightMargin(10);
+        page.SetTopMargin(10);
+        page.SetBottomMargin(10);
         page.SetColumns(1);
         page.SetColumnSpace(0);
         c.Make(Report);
@@ -809,6 +819,24 @@ TEST_F(ReportEngineTest, TheDesignViewShowsTheDetailBandOneColumnWide) {
     for (int y = 0; y < page.Height; ++y)
         if (page.At(100, y) == 0xA0) ys.push_back(y);
     EXPECT_EQ(ys, (std::vector<int>{38, 75, 76, 151, 302, 339}));
+
+    // A page smaller than a pixel still shows as one.
+    TQuickRep speck(nullptr);
+    TQRPage& tiny = *speck.GetPage();
+    tiny.SetPaperSize(TQRPaperSize::Custom);
+    tiny.SetWidth(0.1L);
+    tiny.SetLength(0.1L);
+    for (auto margin : {&TQRPage::SetTopMargin, &TQRPage::SetBottomMargin, &TQRPage::SetLeftMargin,
+                        &TQRPage::SetRightMargin})
+        (tiny.*margin)(0);
+    TQRBand detail(nullptr);
+    detail.SetParent(&speck);
+    detail.SetBandType(TQRBandType::rbDetail);
+    speck.SaveDesignToPng(Dir + "/speck.png");
+    const TGrayImage dot = ReadPngGray(Dir + "/speck.png");
+    EXPECT_EQ(dot.Width, 1);
+    EXPECT_EQ(dot.Height, 1);
+    detail.SetParent(nullptr);
 }
 
 // Each report prints through a printer of its own: two runs on two threads at once give what
