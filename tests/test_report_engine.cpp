@@ -273,6 +273,10 @@ TEST_F(ReportEngineTest, PixelBoundsAndSizeFollowEachOther) {
     }
     // A new printable is 100 by 20 screen pixels.
     TQRLabel fresh(nullptr);
+    EXPECT_EQ(fresh.GetLeft(), 0);
+    EXPECT_EQ(fresh.GetTop(), 0);
+    EXPECT_EQ(fresh.GetSize()->GetLeft(), 0);
+    EXPECT_EQ(fresh.GetSize()->GetTop(), 0);
     EXPECT_EQ(fresh.GetWidth(), 100);
     EXPECT_EQ(fresh.GetHeight(), 20);
     EXPECT_NEAR(static_cast<double>(fresh.GetSize()->GetWidth()), 100 * 25.4 / 96, 1e-12);
@@ -441,6 +445,11 @@ TEST_F(ReportEngineTest, LayoutsThatCannotPrintSayWhy) {
     AddBand(TQRBandType::rbDetail, 10, "Detail");
     Report.GetPage()->SetColumns(3);
     Report.GetPage()->SetColumnSpace(39.75L);
+    EXPECT_NO_THROW(Report.Print());
+    // ... and margins that leave half a millimetre each way.
+    Report.GetPage()->SetColumns(1);
+    Report.GetPage()->SetRightMargin(89.5L);
+    Report.GetPage()->SetBottomMargin(89.5L);
     EXPECT_NO_THROW(Report.Print());
     for (int columns : {1, 2, 99, 100}) {
         Report.GetPage()->SetColumns(columns);
