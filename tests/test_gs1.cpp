@@ -4,10 +4,9 @@
 
 #include <string>
 
-#include "cli/Gs1.h"
+#include "render/Gs1.h"
 
 using namespace barcd;
-using namespace barcd::cli;
 
 namespace {
 
