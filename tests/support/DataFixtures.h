@@ -40,7 +40,7 @@ inline std::vector<std::string> QueryColumn(const std::string& db, const std::st
 
 // The project's examples/ folder.
 inline std::filesystem::path ExamplesDir() {
-    return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples";
+    return std::filesystem::path(BARCD_SOURCE_DIR) / "examples";
 }
 
 }  // namespace barcd::test
