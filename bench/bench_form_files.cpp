@@ -24,10 +24,10 @@ namespace {
 
 constexpr long Children = 500'000;
 
-std::string FormOf(const std::string& child) {
+std::string FormOf(const std::string& child, long count = Children) {
     std::string t = R"({"barcd":"form","version":1,"object":{"class":"TForm","name":"Big",)"
                     R"("properties":{"Width":800,"Height":600},"children":[)";
-    for (long i = 0; i < Children; ++i) t += (i ? "," : "") + child;
+    for (long i = 0; i < count; ++i) t += (i ? "," : "") + child;
     return t + "]}}";
 }
 
@@ -57,6 +57,24 @@ void BM_ReadForm(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(FormText().size()) / 1e6;
 }
 BENCHMARK(BM_ReadForm)->Unit(benchmark::kSecond)->Iterations(2);
+
+// 250,000 controls bound to one data source (14 MB): the source adds, finds and drops each
+// link in constant time too.
+void BM_ReadBoundForm(benchmark::State& state) {
+    static const std::string text = [] {
+        std::string t =
+            FormOf(R"({"class":"TPrintBarcode","properties":{"DataSource":"S"}})", 250'000);
+        const std::string children = R"("children":[)";
+        t.insert(t.find(children) + children.size(), R"({"class":"TDataSource","name":"S"},)");
+        return t;
+    }();
+    for (auto _ : state) {
+        std::unique_ptr<TComponent> form = Read(text);
+        benchmark::DoNotOptimize(form.get());
+    }
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_ReadBoundForm)->Unit(benchmark::kSecond)->Iterations(2);
 
 void BM_SaveForm(benchmark::State& state) {
     const std::unique_ptr<TComponent> form = Read();

@@ -1,15 +1,6 @@
 #include "platform/data/DataSource.h"
 
-#include <algorithm>
-
 namespace barcd {
-
-namespace {
-template <typename T>
-bool Contains(const std::vector<T*>& list, T* item) {
-    return std::find(list.begin(), list.end(), item) != list.end();
-}
-}  // namespace
 
 TDataSource::TDataSource(TComponent* AOwner) : TComponent(AOwner) {}
 
@@ -48,19 +39,19 @@ void TDataSource::SetEnabled(bool Value) {
 }
 
 void TDataSource::UpdateLinks() {
-    auto links = DataLinks;
-    for (TDataLink* link : links)
-        if (Contains(DataLinks, link)) link->UpdateState();
+    // A handler may take links off: each is asked only while it is still there.
+    for (TDataLink* link : DataLinks.ToVector())
+        if (DataLinks.Contains(link)) link->UpdateState();
 }
 
 void TDataSource::AddDataLink(TDataLink* link) {
-    DataLinks.push_back(link);
+    DataLinks.Insert(link);
     link->DataSource = this;
     link->UpdateState();
 }
 
 void TDataSource::RemoveDataLink(TDataLink* link) {
-    DataLinks.erase(std::remove(DataLinks.begin(), DataLinks.end(), link), DataLinks.end());
+    DataLinks.Erase(link);
     link->DataSource = nullptr;
     link->UpdateState();
 }
@@ -70,16 +61,14 @@ void TDataSource::DataEvent(TDataEvent event, TField* field) {
         UpdateLinks();
         return;
     }
-    auto links = DataLinks;
-    for (TDataLink* link : links)
-        if (Contains(DataLinks, link)) link->DataEvent(event, field);
+    for (TDataLink* link : DataLinks.ToVector())
+        if (DataLinks.Contains(link)) link->DataEvent(event, field);
 }
 
 TDataLink::~TDataLink() {
     if (DataSource) {
         // Unhook quietly: a link being destroyed calls no handlers of its own.
-        auto& links = DataSource->DataLinks;
-        links.erase(std::remove(links.begin(), links.end(), this), links.end());
+        DataSource->DataLinks.Erase(this);
         DataSource = nullptr;
     }
 }

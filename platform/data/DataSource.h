@@ -8,6 +8,7 @@
 
 #include "platform/controls/Component.h"
 #include "platform/controls/Controls.h"
+#include "platform/controls/OrderedSet.h"
 #include "platform/data/DataSet.h"
 #include "platform/core/Api.h"
 
@@ -42,7 +43,9 @@ private:
 
     TDataSet* DataSet = nullptr;
     bool Enabled = true;
-    std::vector<TDataLink*> DataLinks;  // not owned
+    // Not owned. A set with an index, so that a data source many controls are bound to
+    // (a form of thousands) adds, finds and drops each in constant time.
+    TOrderedSet<TDataLink> DataLinks;
 };
 
 class BARCD_API TDataLink : public TObject {
