@@ -38,7 +38,8 @@ TCommand AddTypesCommand(CLI::App& app) {
                 "Only the names, one a line: each type's, then the other names barcd takes");
     c->footer("Names are taken in any case; -, _ and spaces in them do not count. The module\n"
               "is the narrow element barcd draws a type at when no size is given (--module\n"
-              "sets it), and the least GS1 sets for it where it sets one.\n"
+              "sets it), never under 2 device pixels, and the least GS1 sets for it where it\n"
+              "sets one.\n"
               "Example:\n  barcd types");
     return {c, [namesOnly] {
                 for (const TTypeChoice& type : AllTypeChoices()) {

@@ -29,6 +29,10 @@ constexpr int EanBarModules = 55;
 constexpr int EanDigitModules = 12;
 constexpr int Ean13Modules = 113, Ean8Modules = 81;  // quiet zones included
 constexpr int MaxControlPixels = 100000;
+// The least narrow element barcd draws when no size is given: at one device pixel readers
+// lose bars (zbar reads few Code 128 or UPC-A symbols of one-pixel modules), as at 96 dpi,
+// where the types' modules round to one.
+constexpr int LeastDefaultPixels = 2;
 
 int Pixels(double mm, int dpi) { return std::max(1, RoundToInt(mm / MmPerInch * dpi)); }
 double Millimetres(int pixels, int dpi) { return pixels * MmPerInch / dpi; }
@@ -152,7 +156,7 @@ double BarHeightMm(const TTypeChoice& type, const TSymbolRequest& o, double symb
 
 void SizeWidthModulated(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolRequest& o,
                         int dpi, TProbe& probe) {
-    const double module = o.ModuleMm.value_or(DefaultModuleMm(type));
+    const double module = o.ModuleMm.value_or(DefaultModuleAt(type, dpi));
     if (!o.WidthGiven()) {
         const int width = CachedWidthForNarrow(bc, probe, module / MmPerInch * dpi, dpi);
         if (width > 0) bc.SetWidth(width);
@@ -164,13 +168,16 @@ void SizeWidthModulated(TPrintBarcode& bc, const TTypeChoice& type, const TSymbo
 
 void SizeEan(TPrintBarcode& bc, const TSymbolRequest& o, int dpi) {
     const bool ean8 = DrawsEan8(bc);
+    const double module = std::max(EanNominalModule(ean8), LeastDefaultPixels * MmPerInch / dpi);
     if (bc.GetAutoSizing()) {
-        // Magnification 1 is the nominal module, which is the default.
+        // Magnification 1 is the nominal module, the default where it is 2 pixels or more.
         if (o.ModuleMm) bc.SetMagnification(*o.ModuleMm / EanNominalModule(ean8));
+        else if (!o.Magnification && !o.WidthGiven() && !o.HeightGiven())
+            bc.SetMagnification(module / EanNominalModule(ean8));
         return;
     }
     // Fitted into the width: the width of its modules, bars and digits below them.
-    const int m = Pixels(o.ModuleMm.value_or(EanNominalModule(ean8)), dpi);
+    const int m = Pixels(o.ModuleMm.value_or(module), dpi);
     if (!o.WidthGiven()) bc.SetWidth(m * (ean8 ? Ean8Modules : Ean13Modules));
     if (!o.HeightGiven()) {
         const int bars = o.BarHeightMm ? Pixels(*o.BarHeightMm, dpi) : EanBarModules * m;
@@ -223,7 +230,7 @@ TLabelSymbol SizeOnLabel(const TTypeChoice& type, bool ean8, int dpi, int width,
     TLabelSymbol s{width, height, {}};
     const TBarCodeTraits& row = type.Traits();
     const double least = row.MinModuleMm / MmPerInch * dpi;  // 0 where none is set
-    const double module = std::max(DefaultModuleMm(type), row.MinModuleMm) / MmPerInch * dpi;
+    const double module = std::max(DefaultModuleAt(type, dpi), row.MinModuleMm) / MmPerInch * dpi;
     switch (row.Family) {
         case TTypeFamily::PostNet:
         case TTypeFamily::Fim: return s;
@@ -302,6 +309,11 @@ double DefaultModuleMm(const TTypeChoice& type) {
     return 0;
 }
 
+double DefaultModuleAt(const TTypeChoice& type, int dpi) {
+    const double module = DefaultModuleMm(type);
+    return module == 0 ? 0 : std::max(module, LeastDefaultPixels * MmPerInch / dpi);
+}
+
 std::string DefaultModuleText(const TTypeChoice& type) {
     const double module = DefaultModuleMm(type);
     if (module == 0) return "fixed by the resolution";
@@ -312,7 +324,7 @@ std::string DefaultModuleText(const TTypeChoice& type) {
 TSizing SizeToModule(TPrintBarcode& bc, const TTypeChoice& type, const TSymbolRequest& o,
                      int dpi) {
     TSizing s;
-    const double module = DefaultModuleMm(type);
+    const double module = DefaultModuleAt(type, dpi);
     if (module == 0) return s;  // POSTNET and FIM: fixed by the resolution
     TProbe probe(bc, dpi);
     if (WidthModulated(type)) {

@@ -19,6 +19,9 @@ struct TSymbolRequest;
 
 // The module barcd draws a type at when none is given (mm), 0 where the type's size is fixed.
 BARCD_API double DefaultModuleMm(const TTypeChoice& type);
+// The module barcd draws a type at when none is given at dpi (mm): the type's, or 2 device
+// pixels where that is more; 0 where the type's size is fixed.
+BARCD_API double DefaultModuleAt(const TTypeChoice& type, int dpi);
 // "0.33 mm", "100 % (0.33 mm)", "fixed by the resolution", for barcd types.
 BARCD_API std::string DefaultModuleText(const TTypeChoice& type);
 

@@ -211,7 +211,7 @@ TEST(BarcdRenderTruthTest, OptionsTheTypeIgnoresAreNamedWithTheValueUsed) {
 TEST(BarcdRenderTruthTest, VerboseTellsTheTextAsEncodedAndTheModule) {
     auto r = RunBarcd("render --type EAN13 --text 000424365350 --verbose --format png -o - ");
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_EQ(r.Err, "barcd: encoded: 0004243653504\nbarcd: module 1 pixel (0.265 mm) at 96 dpi\n");
+    EXPECT_EQ(r.Err, "barcd: encoded: 0004243653504\nbarcd: module 2 pixels (0.529 mm) at 96 dpi\n");
     EXPECT_EQ(r.Out.substr(1, 3), "PNG");
     r = RunBarcd("render --type Code39 --text ABC --module 0.33 --dpi 300 --verbose --format png -o /dev/null");
     EXPECT_EQ(r.Err, "barcd: encoded: ABC\nbarcd: module 4 pixels (0.339 mm) at 300 dpi, for "
@@ -283,16 +283,16 @@ TEST(BarcdRenderTruthTest, ColouredEanIsInItsColoursThroughAndThrough) {
 TEST(BarcdRenderTruthTest, VectorFilesDefaultTo1200DpiAndImagesTo96) {
     const std::string dir = TempDir("truth-dpi");
     // EAN-13 by resolution: a 16-pixel module at 1200 dpi is 113 × 16 / 1200 inch = 108.48 pt;
-    // at 96 dpi one pixel per module shrinks it to 84.75 pt.
+    // at 96 dpi a module rounds to one pixel, and barcd draws two: 169.5 pt.
     ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 -o " + dir + "/e.pdf").ExitCode, 0);
     EXPECT_NE(RunCommand("pdfinfo " + dir + "/e.pdf").Out.find("108.48 x"), std::string::npos);
     ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 -o " + dir + "/e.svg").ExitCode, 0);
     EXPECT_NE(ReadText(dir + "/e.svg").find("width=\"108.48pt\""), std::string::npos);
     ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 --dpi 96 -o " + dir + "/s.pdf")
                   .ExitCode, 0);
-    EXPECT_NE(RunCommand("pdfinfo " + dir + "/s.pdf").Out.find("84.75 x"), std::string::npos);
+    EXPECT_NE(RunCommand("pdfinfo " + dir + "/s.pdf").Out.find("169.5 x"), std::string::npos);
     ASSERT_EQ(RunBarcd("render --type EAN13 --text 400638133393 -o " + dir + "/e.png").ExitCode, 0);
-    EXPECT_EQ(ReadPng(dir + "/e.png").Width, 113);
+    EXPECT_EQ(ReadPng(dir + "/e.png").Width, 226);
 }
 
 TEST(BarcdRenderTruthTest, UpcAIsAnEan13WithALeadingZero) {

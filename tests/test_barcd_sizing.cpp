@@ -138,36 +138,50 @@ TEST(BarcdSizingTest, BarHeightSetsTheBarsAndEachTypeHasItsDefault) {
         << r.Err;
 }
 
-// Every type without a size is drawn as large as its symbol needs: none does not fit, at the
-// default resolution or at 300 dpi, and the ones a reader knows read back at 300 dpi (ITF-14
-// and Code 39, the types that did not fit before, at the default resolution too).
-TEST(BarcdSizingTest, WithNoSizeEveryTypeDrawsWhatItNeeds) {
+// Every type without a size is drawn as large as its symbol needs: none does not fit, and
+// each a reader knows reads back in both readers at the default resolution and at 300 dpi.
+// At 96 dpi the types' modules round to one pixel, which zbar does not read for Code 128 and
+// UPC-A: barcd draws 2 pixels there.
+TEST(BarcdSizingTest, WithNoSizeEveryTypeDrawsWhatItNeedsAndReads) {
     const std::string dir = TempDir("sizing-none");
-    const TSymbolCase cases[] = {
-        {"--type ITF14 --text 1234567890128", "01234567890128"},
-        {"--type Code39 --text HELLO", "HELLO"},
-        {"--type Interleaved2Of5 --text 0123456789", "0123456789"},
-        {"--type Code128 --text 'Code 128'", "Code 128"},
-        {"--gs1 '[01]09501101530003[17]250101[10]AB-12'", "01095011015300031725010110AB-12"},
-        {"--type EAN13 --text 400638133393", "4006381333931"},
-        {"--type EAN8 --text 9638507", "96385074"},
-        {"--type UPCA --text 03600029145", "0036000291452"},
-        {"--type EAN13 --text 400638133393 --no-auto-sizing", "4006381333931"},
-        {"--type PostNet --text 12345", ""},
-        {"--type FIMA", ""},
+    struct TCase {
+        const char* Args;
+        const char* Read;   // what zbar gives back; "" for the types no reader knows
+        const char* Zxing;  // what ZXingReader gives back where it differs
+        int Narrow96;       // the narrow element at 96 dpi, device pixels
     };
-    for (const TSymbolCase& c : cases)
+    const TCase cases[] = {
+        {"--type ITF14 --text 1234567890128", "01234567890128", nullptr, 2},
+        {"--type Code39 --text HELLO", "HELLO", nullptr, 2},
+        {"--type Interleaved2Of5 --text 0123456789", "0123456789", nullptr, 2},
+        {"--type Code128 --text 'Code 128'", "Code 128", nullptr, 2},
+        {"--type Code128 --text 'Hello 123'", "Hello 123", nullptr, 2},
+        {"--gs1 '[01]09501101530003[17]250101[10]AB-12'", "01095011015300031725010110AB-12",
+         nullptr, 2},
+        {"--type EAN13 --text 400638133393", "4006381333931", nullptr, 2},
+        {"--type EAN8 --text 9638507", "96385074", nullptr, 2},
+        {"--type EAN --text 9638507", "96385074", nullptr, 2},
+        {"--type UPCA --text 03600029145", "0036000291452", "036000291452", 2},
+        {"--type EAN13 --text 400638133393 --no-auto-sizing", "4006381333931", nullptr, 2},
+        {"--type PostNet --text 12345", "", nullptr, 0},
+        {"--type FIMA", "", nullptr, 0},
+    };
+    for (const TCase& c : cases)
         for (const std::string dpi : {"", " --dpi 300"}) {
             const std::string png = dir + "/n.png";
+            const std::string what = c.Args + dpi;
             const auto r = RunBarcd(std::string("render ") + c.Args + dpi + " -o " + png);
-            ASSERT_EQ(r.ExitCode, 0) << c.Args << dpi << ": " << r.Err;
-            EXPECT_EQ(r.Err, "") << c.Args << dpi;
-            const bool readable = dpi != "" || std::string(c.Args).find("ITF14") != std::string::npos ||
-                                  std::string(c.Args).find("Code39") != std::string::npos;
-            if (*c.Read == '\0' || !readable) continue;
+            ASSERT_EQ(r.ExitCode, 0) << what << ": " << r.Err;
+            EXPECT_EQ(r.Err, "") << what;
+            if (*c.Read == '\0') continue;
+            const TGrayImage image = ReadPngGray(png);
+            if (dpi.empty()) EXPECT_EQ(NarrowestBar(image, image.Height / 4), c.Narrow96) << what;
             const auto zbar = DecodeWithZbar(png);
-            ASSERT_TRUE(zbar) << c.Args << dpi;
-            EXPECT_EQ(zbar->Text, c.Read) << c.Args << dpi;
+            ASSERT_TRUE(zbar) << what;
+            EXPECT_EQ(zbar->Text, c.Read) << what;
+            const auto zxing = DecodeWithZxing(png);
+            ASSERT_TRUE(zxing) << what;
+            EXPECT_EQ(zxing->Text, c.Zxing ? c.Zxing : c.Read) << what;
         }
 }
 

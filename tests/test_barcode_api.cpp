@@ -51,6 +51,11 @@ std::vector<TSameAsBarcd> SameAsBarcdCases() {
     std::vector<TSameAsBarcd> cases;
     cases.push_back({Spec("EAN13", "400638133393"), "--type EAN13 --text 400638133393",
                      OutputFormat::Png, "png"});
+    // No size at 96 dpi: the 2-pixel module barcd draws where the type's rounds to one.
+    cases.push_back({Spec("UPCA", "03600029145"), "--type UPCA --text 03600029145",
+                     OutputFormat::Png, "png"});
+    cases.push_back({Spec("Code128", "Hello 123"), "--type Code128 --text 'Hello 123'",
+                     OutputFormat::Png, "png"});
     SymbolSpec code128 = Spec("Code128", "ABC-123");
     code128.Dpi = 300;
     code128.ModuleMm = 0.33;
@@ -109,7 +114,7 @@ TEST(BarcodeApi, DefaultsAreBarcdsOneBitPngSizedForTheModule) {
     ASSERT_TRUE(r) << r.Problem();
     EXPECT_EQ(r.Dpi(), 96);
     EXPECT_STREQ(r.EncodedText(), "4006381333931");
-    EXPECT_STREQ(r.Note(), "module 1 pixel (0.265 mm) at 96 dpi");
+    EXPECT_STREQ(r.Note(), "module 2 pixels (0.529 mm) at 96 dpi");
     const TBytes png = ReadBytes(path);
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(png[24], 1) << "bit depth";
