@@ -90,30 +90,36 @@ void WarnAboutSheetOptions(const TRecordRunOptions& o) {
     TellOptionWarnings(lines, o.Symbol.Strict);
 }
 
-// The report reads every record in turn; one it cannot read would stop it part way.
-void RefuseUnreadable(const TRecordPlan& plan) {
-    long unreadable = 0;
-    for (long k = 1; k <= plan.Size(); ++k) {
-        if (!plan.Unreadable(k)) continue;
-        ++unreadable;
-        std::cerr << ErrorLine(RecordName(k, nullptr) + plan.Error(k)) << "\n";
-    }
-    if (unreadable > 0)
-        throw EFailed(std::to_string(unreadable) +
-                      (unreadable == 1 ? " record cannot" : " records cannot") +
-                      " be read, and a label sheet is printed from every record: no label "
-                      "sheet was written");
-}
-
 // How a run over labels tells of a record: batch names a failed one on standard error,
 // check writes a line for it on standard output.
 struct TLabelTelling {
     std::function<TResult(long, const std::string*, const std::string&)> Failure;
     std::function<TResult(long, const std::string&, const std::vector<std::string>&)> Drawn;
+    std::string Stopped;  // what a run that stops before the labels leaves undone
+    std::string Empty;    // what a run over no records leaves undone
 };
 
-const TLabelTelling BatchTelling{RecordFailure, RecordWritten};
-const TLabelTelling CheckTelling{CheckFailure, CheckDrawable};
+const TLabelTelling BatchTelling{RecordFailure, RecordWritten, "no label sheet was written",
+                                 "no label sheet was written"};
+const TLabelTelling CheckTelling{CheckFailure, CheckDrawable,
+                                 "batch would print no sheet, and no label was judged",
+                                 "there is nothing to check"};
+
+// The report reads every record in turn; one it cannot read would stop it part way.
+void RefuseUnreadable(const TRecordPlan& plan, const TLabelTelling& tell) {
+    long unreadable = 0;
+    for (long k = 1; k <= plan.Size(); ++k) {
+        if (!plan.Unreadable(k)) continue;
+        ++unreadable;
+        const TResult r = tell.Failure(k, nullptr, plan.Error(k));
+        for (const std::string& line : r.Lines) (r.ToOutput ? std::cout : std::cerr) << line << "\n";
+    }
+    if (unreadable > 0)
+        throw EFailed(std::to_string(unreadable) +
+                      (unreadable == 1 ? " record cannot" : " records cannot") +
+                      " be read, and a label sheet is printed from every record: " +
+                      tell.Stopped);
+}
 
 // A label as a record: why it failed, or the warnings of one printed.
 TResult Judge(const TLabelDrawn& label, TVerdictPolicy policy, const TLabelTelling& tell) {
@@ -185,15 +191,15 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
 }
 
 // The records planned; EFailed where no sheet can be printed from them.
-TRecordPlan PlanLabels(const TRecordRunOptions& o) {
+TRecordPlan PlanLabels(const TRecordRunOptions& o, const TLabelTelling& tell) {
     TRecordPlan plan = [&] {
         TBoundData data(o.Data);
         return TRecordPlan({o.Symbol.TypeChoice, o.TypeField, o.Look.CaptionField, nullptr, ""},
                            data);
     }();
     WarnAboutSheetOptions(o);
-    if (plan.Size() == 0) throw EFailed(plan.NoRecords() + ": no label sheet was written");
-    RefuseUnreadable(plan);
+    if (plan.Size() == 0) throw EFailed(plan.NoRecords() + ": " + tell.Empty);
+    RefuseUnreadable(plan, tell);
     return plan;
 }
 
@@ -216,7 +222,7 @@ int RunSheetBatch(TRecordRunOptions& o) {
     o.Resolve();
     RefuseFileOptions(o);
     const TSheetLayout sheet = SheetOf(o);
-    const TRecordPlan plan = PlanLabels(o);
+    const TRecordPlan plan = PlanLabels(o, BatchTelling);
     TRecordReporter reporter(plan.Size(), o.Quiet);
     const TSheetOutcome printed = PrintLabels(JobFor(o, sheet, plan, reporter, BatchTelling), o);
     const std::string name = sheet.Name == "custom" ? sheet.CustomSpec() : sheet.Name;
@@ -234,7 +240,7 @@ int RunSheetCheck(TRecordRunOptions& o) {
     const TSheetLayout sheet = o.LabelSize.empty() ? SheetOf(o) : LabelOfSize(o.LabelSize);
     if (!o.LabelSize.empty() && !o.Paper.empty())
         throw EUsage("--paper: a --label-size label is a page of its own size");
-    const TRecordPlan plan = PlanLabels(o);
+    const TRecordPlan plan = PlanLabels(o, CheckTelling);
     TRecordReporter reporter(plan.Size(), o.Quiet);
     TSheetJob job = JobFor(o, sheet, plan, reporter, CheckTelling);
     job.Output = "/dev/null";  // judged as printed; nothing is kept

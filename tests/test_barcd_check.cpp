@@ -169,6 +169,23 @@ TEST(BarcdCheckTest, OnASheetCheckNamesTheRecordsTheSheetLeavesEmpty) {
                              "252\n"),
               std::string::npos)
         << check.Out;
+    // A record that cannot be read stops the report a sheet is printed by: check names it as
+    // it names a record, and says what batch would do; no records, nothing to check.
+    const std::string wide = WriteFile(dir, "wide.csv", "code,n\n400638133393,a\n9638507,b,c\n");
+    check = RunBarcd("check --csv " + ShellQuote(wide) + " --field code --type EAN13 --sheet "
+                     "a4-3x8 -q");
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(check.Out, "2: ?: " + wide + ": line 3: 3 fields, the header has 2 (read with the "
+                         "delimiter \",\")\n");
+    EXPECT_EQ(check.Err, "barcd: 1 record cannot be read, and a label sheet is printed from every "
+                         "record: batch would print no sheet, and no label was judged\n");
+    const std::string none = WriteFile(dir, "none.csv", "code\n");
+    check = RunBarcd("check --csv " + ShellQuote(none) + " --field code --type EAN13 --sheet a4-3x8");
+    EXPECT_EQ(check.ExitCode, 1);
+    EXPECT_EQ(check.Err, "barcd: " + none + " holds no records: there is nothing to check\n");
+    fs::remove(wide);
+    fs::remove(none);
+
     EXPECT_EQ(RunBarcd("check" + data + " --label-size 10").ExitCode, 2);
     EXPECT_EQ(RunBarcd("check" + data + " --label-size 10x10 --sheet a4-3x8").ExitCode, 2);
     std::vector<std::string> files;
