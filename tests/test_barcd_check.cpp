@@ -107,36 +107,42 @@ TEST(BarcdCheckTest, CheckAndBatchNameTheSameRecords) {
                                         ",EAN13\n" +                // 8 empty
                                             std::string(300, 'X') + ",Code128\n"  // 9 cut
                                         "96385074,EAN8\n");         // 10 good
-    const std::string data =
-        " --csv " + ShellQuote(mixed) + " --field code --type-field type --width 600";
-    auto check = RunBarcd("check" + data + " -q");
-    EXPECT_EQ(check.ExitCode, 1) << check.Err;
-    std::vector<std::string> checked;
-    std::istringstream lines(check.Out);
-    for (std::string line; std::getline(lines, line);)
-        if (line.find(": ") != std::string::npos && std::isdigit(line[0]) &&
-            line.find(" records: ") == std::string::npos)
-            checked.push_back(line.substr(0, line.find(':')));
-    EXPECT_EQ(checked, (std::vector<std::string>{"2", "4", "5", "6", "7", "8", "9"})) << check.Out;
-    EXPECT_NE(check.Out.find("10 records: 3 can be drawn, 7 cannot"), std::string::npos);
+    // Sized by the defaults, and at a width given.
+    for (const std::string size : {"", " --width 600"}) {
+        SCOPED_TRACE(size);
+        const std::string data =
+            " --csv " + ShellQuote(mixed) + " --field code --type-field type" + size;
+        auto check = RunBarcd("check" + data + " -q");
+        EXPECT_EQ(check.ExitCode, 1) << check.Err;
+        std::vector<std::string> checked;
+        std::istringstream lines(check.Out);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find(": ") != std::string::npos && std::isdigit(line[0]) &&
+                line.find(" records: ") == std::string::npos)
+                checked.push_back(line.substr(0, line.find(':')));
+        EXPECT_EQ(checked, (std::vector<std::string>{"2", "4", "5", "6", "7", "8", "9"}))
+            << check.Out;
+        EXPECT_NE(check.Out.find("10 records: 3 can be drawn, 7 cannot"), std::string::npos);
 
-    auto batch = RunBarcd("batch" + data + " --out-dir " + ShellQuote(dir + "/out"));
-    EXPECT_EQ(batch.ExitCode, 1);
-    std::vector<std::string> failed;
-    std::istringstream errors(batch.Err);
-    for (std::string line; std::getline(errors, line);)
-        if (line.rfind("barcd: record ", 0) == 0)
-            failed.push_back(line.substr(14, line.find(':', 14) - 14));
-    EXPECT_EQ(failed, checked) << batch.Err;
-    std::vector<std::string> written;
-    for (const auto& e : fs::directory_iterator(dir + "/out"))
-        written.push_back(e.path().stem().string());
-    std::sort(written.begin(), written.end());
-    EXPECT_EQ(written, (std::vector<std::string>{"1", "10", "3"}));
-    EXPECT_NE(check.Out.find("\n8: \"\": the text is empty\n"), std::string::npos) << check.Out;
-    EXPECT_NE(batch.Err.find("\nbarcd: record 8: the text is empty\n"), std::string::npos)
-        << batch.Err;
-    EXPECT_NE(batch.Err.find("10 records: 3 written, 7 failed"), std::string::npos) << batch.Err;
+        const std::string out = dir + "/out" + size;
+        auto batch = RunBarcd("batch" + data + " --out-dir " + ShellQuote(out));
+        EXPECT_EQ(batch.ExitCode, 1);
+        std::vector<std::string> failed;
+        std::istringstream errors(batch.Err);
+        for (std::string line; std::getline(errors, line);)
+            if (line.rfind("barcd: record ", 0) == 0)
+                failed.push_back(line.substr(14, line.find(':', 14) - 14));
+        EXPECT_EQ(failed, checked) << batch.Err;
+        std::vector<std::string> written;
+        for (const auto& e : fs::directory_iterator(out)) written.push_back(e.path().stem().string());
+        std::sort(written.begin(), written.end());
+        EXPECT_EQ(written, (std::vector<std::string>{"1", "10", "3"}));
+        EXPECT_NE(check.Out.find("\n8: \"\": the text is empty\n"), std::string::npos) << check.Out;
+        EXPECT_NE(batch.Err.find("\nbarcd: record 8: the text is empty\n"), std::string::npos)
+            << batch.Err;
+        EXPECT_NE(batch.Err.find("10 records: 3 written, 7 failed"), std::string::npos)
+            << batch.Err;
+    }
 }
 
 // check --sheet judges each record on the sheet's label as batch --pdf --sheet prints it, and

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <set>
 
+#include "tests/support/DataFixtures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace barcd::test;
@@ -136,6 +137,17 @@ TEST(BarcdRenderTruthTest, LossyTextsAreErrorsAndLenientDrawsThemWithAWarning) {
     EXPECT_EQ(RunBarcd("render --type Code39 --text 1 --lenient --strict -o " + dir + "/e.png")
                   .ExitCode, 2);
     EXPECT_TRUE(fs::is_empty(dir));
+    // An empty field value, which a bound EAN-13 pads to twelve zeros, is empty too.
+    const std::string csv =
+        ShellQuote(WriteFile(TempDir("truth-lossy-csv"), "empty.csv", "code,n\n,1\n"));
+    r = RunBarcd("render --csv " + csv + " --field code --type EAN13 -o " + dir + "/e.png");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "barcd: the text is empty\n");
+    EXPECT_TRUE(fs::is_empty(dir));
+    r = RunBarcd("render --csv " + csv + " --field code --type EAN13 --lenient -o " + dir + "/e.png");
+    EXPECT_EQ(r.ExitCode, 0);
+    EXPECT_EQ(r.Err, "barcd: warning: the text is empty\n");
+    EXPECT_TRUE(fs::exists(dir + "/e.png"));
 }
 
 TEST(BarcdRenderTruthTest, WarningsAreWrittenAndStrictRefusesThem) {

@@ -571,8 +571,8 @@ TLabelInk InkOf(const std::string& path) {
 }
 
 // The parcels on Letter labels of 4 x 2 in, as the demo prints them: ITF-14 at GS1's height
-// and module, centred above its caption, everything a millimetre inside its label, every
-// label read by both decoders.
+// and module, centred above its caption, everything a millimetre inside its label, on every
+// page, every label read by both decoders.
 TEST_F(BarcdSheetRunTest, Itf14OnParcelLabelsHasItsStandardsHeightAndModule) {
     const std::string pdf = Dir + "/parcels.pdf";
     const auto r = RunBarcd("batch --db " + ShellQuote(Db) +
@@ -582,9 +582,11 @@ TEST_F(BarcdSheetRunTest, Itf14OnParcelLabelsHasItsStandardsHeightAndModule) {
     EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;  // the summary alone
     const std::string dir = Dir + "/labels";
     fs::create_directories(dir);
-    constexpr int dpi = 600;
-    const auto labels = CutLabels(pdf, Presets[3].G, 2, dpi, dir);
-    const auto rows = Rows("SELECT itf14 FROM parcels ORDER BY id LIMIT 20");
+    // The 160 parcels on 16 pages, at a resolution that keeps the test quick.
+    constexpr int dpi = 300;
+    const auto labels = CutLabels(pdf, Presets[3].G, 16, dpi, dir);
+    const auto rows = Rows("SELECT itf14 FROM parcels ORDER BY id");
+    ASSERT_EQ(labels.size(), rows.size());
     const auto read = ReadLabels(labels);
     for (std::size_t i = 0; i < labels.size(); ++i) {
         EXPECT_EQ(read[i], AsRead(rows[i][0], "ITF14")) << labels[i];
