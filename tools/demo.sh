@@ -44,10 +44,10 @@ if [ -n "$make_db" ]; then
   made+=("$sheet" "$products")
 fi
 
-# The fifteen types, each with a text it draws and the options that size it well.
+# The fifteen types, each with a text it draws, at the sizes barcd gives them.
 gallery=(
-  "Code39|--text|CODE 39|--width 420 --height 90"
-  "Interleaved2Of5|--text|0123456789|--width 300 --height 90"
+  "Code39|--text|CODE 39|"
+  "Interleaved2Of5|--text|0123456789|"
   "Code128|--text|Code 128|"
   "PostNet|--text|02108|"
   "PostnetZip|--text|60601|"
@@ -56,11 +56,11 @@ gallery=(
   "EAN|--text|590123412345|"
   "EAN8|--text|9638507|"
   "EAN13|--text|400638133393|"
-  "ITF14|--text|1540014128875|--width 380 --height 110"
+  "ITF14|--text|1540014128875|"
   "FIMA|--text||"
   "FIMB|--text||"
   "FIMC|--text||"
-  "EAN128|--gs1|[01]12345678901231[17]251231[10]ABC123|--magnification 0.4"
+  "EAN128|--gs1|[01]12345678901231[17]251231[10]ABC123|"
 )
 mkdir -p "$out/gallery"
 for entry in "${gallery[@]}"; do
@@ -86,10 +86,10 @@ render() {  # name, then the options
   done
   samples+=("$name")
 }
-render code39 --type Code39 --text "CODE 39-2026" --width 420 --height 90 --dpi 300
+render code39 --type Code39 --text "CODE 39-2026" --hrt --dpi 300
 render ean13 --type EAN13 --text 400638133393 --dpi 300
 render upca --type UPCA --text 03600029145 --dpi 300
-render ean128 --gs1 '[01]12345678901231[17]251231[10]ABC123' --magnification 0.4 --dpi 300
+render ean128 --gs1 '[01]12345678901231[17]251231[10]ABC123' --dpi 300
 made+=("$out/{$(IFS=,; echo "${samples[*]}")}.{png,svg,pdf}: single symbols in each format")
 
 echo "barcd's demo made:"
