@@ -267,7 +267,8 @@ TEST_F(BarcdTextDataTest, DataOptionsThatCannotBeAreUsageErrors) {
 }
 
 TEST_F(BarcdTextDataTest, AValueOver16MiBIsItsRecordsErrorInLittleMemory) {
-    // 96 MiB of blob between two good records, read by barcd in at most 80 MB of address space.
+    // 96 MiB of blob between two good records, and 500 MB a query makes, read by barcd in at
+    // most 80 MB of address space.
     const std::string db = MakeDatabase(Dir, "big.db", R"sql(
         CREATE TABLE big (code TEXT, data BLOB);
         INSERT INTO big VALUES ('400638133393', x'00');
@@ -286,6 +287,14 @@ TEST_F(BarcdTextDataTest, AValueOver16MiBIsItsRecordsErrorInLittleMemory) {
     EXPECT_EQ(r.Out, "2: ?: field \"code\": the record holds a value larger than the 16 MiB values "
                      "are read up to; the query cannot be read past it\n"
                      "2 records: 1 can be drawn, 1 cannot\n");
+    // 500 MB made by the query itself, in the same 80 MB.
+    r = RunCommand(limit + ShellQuote(BARCD_EXE) + " check --db " + ShellQuote(db) +
+                   " --sql \"SELECT code, zeroblob(500000000) AS data FROM big\" --field code"
+                   " --type EAN13 --jobs 1");
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(r.Out, "1: ?: field \"code\": the record holds a value larger than the 16 MiB values "
+                     "are read up to; the query cannot be read past it\n"
+                     "1 record: 0 can be drawn, 1 cannot\n");
     fs::remove(db);
 }
 
