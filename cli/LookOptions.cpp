@@ -39,7 +39,12 @@ std::string TLookOptions::CaptionFor(TBoundData* data) const {
     if (!CaptionField.empty()) {
         if (!data) throw EUsage("--caption-field: give --db or --csv to read it from");
         data->NeedField("--caption-field", CaptionField);
-        return data->Data().FieldByName(CaptionField).GetAsUtf8();
+        const TField& field = data->Data().FieldByName(CaptionField);
+        // A value too large to read is no empty caption.
+        if (const std::string problem = field.TextProblem(); !problem.empty())
+            throw EDatabaseError("record " + std::to_string(data->Data().GetRecNo()) +
+                                 ": field " + Quoted(CaptionField) + ": " + problem);
+        return field.GetAsUtf8();
     }
     if (const auto bad = FindInvalidUtf8(Caption))
         throw EUsage("--caption: character " + std::to_string(bad->Position) + " is not UTF-8");

@@ -51,6 +51,7 @@ void TRecordPlan::PlanRecord(long k, TDataSet& data, std::vector<std::uint64_t>&
     } catch (const EDatabaseError& e) {
         return SetError(k, e.what(), true);
     }
+    if (std::string problem = FieldProblem(data); !problem.empty()) return SetError(k, problem);
     if (!Request.TypeField.empty()) {
         const std::string value = data.FieldByName(Request.TypeField).GetAsString();
         const auto type = ParseTypeChoice(value);
@@ -65,6 +66,20 @@ void TRecordPlan::PlanRecord(long k, TDataSet& data, std::vector<std::uint64_t>&
         return SetError(k, "the file name \"" + name + "\" is longer than " +
                                std::to_string(MaxFileName) + " bytes");
     if (!NumbersOnly) hashes.push_back(Hash(name));
+}
+
+// A value the record reads besides its text (its type, caption or name) that could not be
+// read, one past the size values are read up to: the record's error, never an empty value.
+std::string TRecordPlan::FieldProblem(TDataSet& data) const {
+    std::vector<const std::string*> fields;
+    for (const std::string* f : {&Request.TypeField, &Request.CaptionField})
+        if (!f->empty()) fields.push_back(f);
+    if (Request.Names)
+        for (const auto& f : Request.Names->Fields()) fields.push_back(&f);
+    for (const std::string* f : fields)
+        if (std::string problem = data.FieldByName(*f).TextProblem(); !problem.empty())
+            return "field " + Quoted(*f) + ": " + problem;
+    return {};
 }
 
 // Two records whose files would have one name stop the run before anything is drawn: the

@@ -54,6 +54,7 @@ private:
     void PlanRecord(long k, TDataSet& data, std::vector<std::uint64_t>& hashes);
     void CheckNamesApart(TDataSet& data, std::vector<std::uint64_t> hashes);
     void SetError(long k, std::string why, bool unreadable = false);
+    std::string FieldProblem(TDataSet& data) const;
 
     struct TError {
         std::string Why;

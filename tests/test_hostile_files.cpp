@@ -213,6 +213,44 @@ TEST_F(HostileFileTest, ACsvLineOf100MegabytesIsRefusedWithoutHoldingIt) {
                   "100 MB in quotes");
 }
 
+// A value past 16 MiB in a field a record reads besides its text (its file name, caption or
+// type) is that record's error; the record was once written with the value left out.
+TEST_F(HostileFileTest, AValueTooLargeForANameCaptionOrTypeIsItsRecordsError) {
+    const std::string csv = Dir + "/values.csv";
+    {
+        std::ofstream out(csv, std::ios::binary);
+        out << "code,extra\n4006381333931," << std::string((16 << 20) + 1, 'n') << "\n"
+            << "5901234123457,EAN13\n";
+    }
+    const std::string why =
+        "field \"extra\": its record is larger than the 16 MiB a record is read up to";
+    const std::string base = "--csv " + ShellQuote(csv) + " --field code";
+    const struct {
+        std::string Args;
+        std::vector<std::string> Written;
+    } cases[] = {
+        {"batch " + base + " --type EAN13 --name '{extra}.png' --out-dir " + ShellQuote(Out),
+         {"EAN13.png"}},
+        {"batch " + base + " --type EAN13 --caption-field extra --out-dir " + ShellQuote(Out),
+         {"2.png"}},
+        {"batch " + base + " --type-field extra --out-dir " + ShellQuote(Out), {"2.png"}},
+        {"check " + base + " --type EAN13 --caption-field extra", {}},
+        {"render " + base + " --type EAN13 --caption-field extra -o " + ShellQuote(Out + "/r.png"),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Args);
+        const TCommandResult r = RunBarcd(c.Args);
+        EXPECT_EQ(r.ExitCode, 1) << r.Err;
+        const bool check = c.Args.rfind("check", 0) == 0;
+        EXPECT_NE((check ? r.Out : r.Err).find(check ? "1: ?: " + why : "barcd: record 1: " + why),
+                  std::string::npos)
+            << r.Out << r.Err;
+        EXPECT_EQ(Entries(Out), c.Written);
+        for (const auto& f : c.Written) fs::remove(Out + "/" + f);
+    }
+}
+
 TEST_F(HostileFileTest, UnbalancedQuotesAreRefusedWithTheirLine) {
     const struct {
         const char* Text;
