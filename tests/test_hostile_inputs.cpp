@@ -1,16 +1,19 @@
 // Inputs the fuzz harnesses found faults with, kept as tests: their seeds are replayed from
 // fuzz/corpus/ as well. Sizes and positions at the edge of the 32-bit range, text too large
-// for the rasteriser, names with line breaks in error messages, and CSV records too large to
-// hold.
+// for the rasteriser, names with line breaks in error messages, CSV records too large to
+// hold, and a damaged database table.
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
 #include <functional>
 #include <string>
 
 #include "Barcd4/PrintBarcode.h"
 #include "platform/controls/Controls.h"
 #include "platform/data/CSVDataSet.h"
+#include "platform/data/DatabaseError.h"
+#include "platform/data/SQLiteDataSets.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Fonts.h"
 #include "platform/graphics/RecordingDevice.h"
@@ -183,6 +186,54 @@ TEST(CsvLimitTest, RecordsPastTheReadersLimitsAreRefusedOrKeptOut) {
     csv.Open();
     EXPECT_EQ(csv.FieldCount(), static_cast<int>(MaxCSVFields));
     EXPECT_EQ(csv.GetRecordCount(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A table whose B-tree gives a row id lower than the one before it (one byte of the file
+// changed): the table read in batches once went back to the lower id and round for ever; now
+// it stops with one line saying the database is damaged. The query over the same rows,
+// read in one statement, ends.
+TEST(DamagedDatabaseTest, ATableWhoseRowsAreOutOfOrderEndsWithAnError) {
+    const std::string dir = TempDir("hostile-out-of-order");
+    std::string script = "CREATE TABLE t (code TEXT);\n";
+    for (int id = 1; id <= 300; ++id)
+        script += "INSERT INTO t (rowid, code) VALUES (" + std::to_string(id) + ", '" +
+                  (id == 260 ? "MARK" : "AAAA") + "');\n";
+    const std::string db = MakeDatabase(dir, "damaged.db", script);
+    std::string bytes;
+    {
+        std::ifstream in(db, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Row 260's cell: payload size 6, row id 260 as a varint, one text column "MARK". Its id
+    // becomes 5, written in the same two bytes.
+    const std::string cell("\x06\x82\x04\x02\x15MARK", 9);
+    const std::size_t at = bytes.find(cell);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = '\x80';
+    bytes[at + 2] = '\x05';
+    std::ofstream(db, std::ios::binary | std::ios::trunc) << bytes;
+
+    TSQLiteTable table(nullptr);
+    table.SetDatabaseName(db);
+    table.SetTableName("t");
+    const std::string error = ErrorOf<EDatabaseError>([&] {
+        table.Open();
+        for (long read = 0; !table.GetEof(); table.Next())
+            ASSERT_LT(++read, 1000) << "read round the table";
+    });
+    EXPECT_EQ(error, db + ", table t: database disk image is malformed: its rows are out of order "
+                          "(row id 5 after 259)");
+    TSQLiteQuery query(nullptr);
+    query.SetDatabaseName(db);
+    query.SetSQL("SELECT rowid, code FROM t ORDER BY rowid");
+    query.Open();
+    long read = 0;
+    for (; !query.GetEof() && read < 1000; query.Next()) ++read;
+    EXPECT_EQ(read, 300);
 }
 
 }  // namespace

@@ -394,6 +394,14 @@ bool TSQLiteTable::FetchRecord(TRawRecord& record) {
         while ((rc = sqlite3_step(batch)) == SQLITE_ROW) {
             TRawRecord r;
             r.Key = sqlite3_column_int64(batch, 0);
+            if ((c.Started || rows > 0) && r.Key <= c.LastKey) {
+                // A damaged table gives its rows out of order; reading on after the last
+                // key would go round it for ever.
+                sqlite3_reset(batch);
+                c.Buffer.clear();
+                Fail("database disk image is malformed: its rows are out of order (row id " +
+                     std::to_string(r.Key) + " after " + std::to_string(c.LastKey) + ")");
+            }
             for (std::size_t i = 0; i < c.Columns.size(); ++i)
                 r.Values.push_back(ReadValue(batch, static_cast<int>(i) + 1));
             c.LastKey = r.Key;
