@@ -163,7 +163,14 @@ TEST(BarcdCheckTest, OnASheetCheckNamesTheRecordsTheSheetLeavesEmpty) {
               "2: 4006381333932: EAN-13 check digit is 1, the text gives 2\n"
               "4: abc: character 1 (\"a\") is not in Code 39, which has no lower case letters\n"
               "5 records: 3 can be drawn, 2 cannot\n");
+    // A label too narrow for ITF-14's module is said once, by both.
+    const std::string narrow = "barcd: warning: ITF14: the module is 0.381 mm (6 pixels at 400 "
+                               "dpi), below the 0.495 mm GS1 sets for ITF-14: the label is too "
+                               "small for more\n";
+    EXPECT_EQ(check.Err, narrow);
     const auto batch = RunBarcd("batch" + data + " --sheet a4-3x8 --pdf " + ShellQuote(dir + "/s.pdf"));
+    EXPECT_EQ(batch.Err.find(narrow), batch.Err.rfind(narrow)) << batch.Err;
+    EXPECT_NE(batch.Err.find(narrow), std::string::npos) << batch.Err;
     EXPECT_NE(batch.Err.find("5 records: 3 printed, 2 failed"), std::string::npos) << batch.Err;
     EXPECT_NE(batch.Err.find("barcd: record 2: "), std::string::npos);
     EXPECT_NE(batch.Err.find("barcd: record 4: "), std::string::npos);

@@ -634,7 +634,8 @@ TEST_F(BarcdSheetRunTest, CaptionsKeepToOneLineInsideTheLabel) {
                                 "400638133393,Short\n"
                                 "400638133393,\"" + std::string(28, 'W') + "\"\n"
                                 "400638133393,\"" + std::string(120, 'W') + "\"\n"
-                                "400638133393,\"Tab\there\"\n");
+                                "400638133393,\"Tab\there\"\n"
+                                "400638133393,\"Line\nbreak\"\n");
     const std::string pdf = Dir + "/captions.pdf";
     const auto r = RunBarcd("batch --csv " + ShellQuote(csv) +
                             " --field code --type EAN13 --caption-field name --pdf " +
@@ -647,11 +648,12 @@ TEST_F(BarcdSheetRunTest, CaptionsKeepToOneLineInsideTheLabel) {
     EXPECT_EQ(r.Err.find("record 2: warning"), std::string::npos) << r.Err;
     const auto text = RunCommand("pdftotext -layout " + ShellQuote(pdf) + " -");
     EXPECT_NE(text.Out.find("Tab here"), std::string::npos) << text.Out;
+    EXPECT_NE(text.Out.find("Line break"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("W\xE2\x80\xA6"), std::string::npos) << text.Out;  // the ellipsis
     const std::string dir = Dir + "/labels";
     fs::create_directories(dir);
     const auto labels = CutLabels(pdf, Presets[2].G, 1, 600, dir);
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 5; ++i) {
         const TLabelInk ink = InkOf(labels[i]);
         EXPECT_GE(ink.Left, Px(1, 600)) << labels[i];
         EXPECT_LE(ink.Right, Px(66.675, 600) - Px(1, 600)) << labels[i];
