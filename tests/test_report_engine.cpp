@@ -183,6 +183,20 @@ TEST_F(ReportEngineTest, ABandThatDoesNotFitStartsAPageAndATooTallOnePrintsAnywa
     EXPECT_EQ(Pdfinfo(Dir + "/out.pdf", "Pages"), "4");
 }
 
+// The second label ends where the footer starts: it fits, and only the third moves on.
+TEST_F(ReportEngineTest, ABandThatFillsTheRoomLeftExactlyStaysOnThePage) {
+    AddBand(TQRBandType::rbPageHeader, 10, "Header");
+    AddBand(TQRBandType::rbTitle, 20, "Title");
+    AddBand(TQRBandType::rbDetail, 20, "Detail");
+    AddBand(TQRBandType::rbPageFooter, 10, "Footer");
+    Records(3);
+    Report.Print();
+    EXPECT_EQ(Sequence(), (std::vector<std::string>{
+                              "p1 Header 10,10", "p1 Title 10,20", "p1 Detail 10,40",
+                              "p1 Detail 10,60", "p1 Footer 10,80",
+                              "p2 Header 10,10", "p2 Detail 10,20", "p2 Footer 10,80"}));
+}
+
 TEST_F(ReportEngineTest, WithoutADataSetTheDetailPrintsOnceAndAnEmptyOneNotAtAll) {
     AddBand(TQRBandType::rbDetail, 20, "Detail");
     AddBand(TQRBandType::rbSummary, 10, "Summary");
