@@ -36,9 +36,14 @@ const TCase Cases[] = {
      "the text has 300 characters: only the first 280 would be drawn"},
     {"Code39", std::string("AB\0CD", 5), "AB", TVerdictCode::Cut,
      "the text is cut at character 3, a NUL character: only the first 2 would be drawn"},
+    // A NUL past the first 280 characters is cut with the rest.
+    {"Code128", std::string(280, 'x') + std::string("\0y", 2), std::string(280, 'x'),
+     TVerdictCode::Cut, "the text has 282 characters: only the first 280 would be drawn"},
     // Characters the symbology cannot carry.
     {"Code39", "abc", "", TVerdictCode::Characters,
      "character 1 (\"a\") is not in Code 39, which has no lower case letters"},
+    {"Code39", "AZz", "", TVerdictCode::Characters,
+     "character 3 (\"z\") is not in Code 39, which has no lower case letters"},
     {"Code39", "A*B", "", TVerdictCode::Characters,
      "character 2 (\"*\") is Code 39's start and stop character"},
     {"Code39", "A#", "", TVerdictCode::Characters,
@@ -84,6 +89,7 @@ const TCase Cases[] = {
     {"ITF14", "1540014128875", "", TVerdictCode::Drawable, ""},
     {"Interleaved2Of5", "12345", "", TVerdictCode::Drawable, ""},  // odd: a leading 0
     {"Code39", "CODE 39-$/+%.", "", TVerdictCode::Drawable, ""},
+    {"Code128", std::string(280, 'x'), "", TVerdictCode::Drawable, ""},
     {"Code128", "Mixed case 123\t", "", TVerdictCode::Drawable, ""},
     {"PostNet", "12345678901", "", TVerdictCode::Drawable, ""},
     {"FIMA", "", "", TVerdictCode::Drawable, ""},
