@@ -163,4 +163,21 @@ TEST(VerdictTest, LenientDrawsWhatWasDrawnAndStrictFailsEveryWarning) {
     }
 }
 
+// A text in a verdict shows its control characters, C0 and C1, as escapes and the rest of
+// Latin-1 as UTF-8.
+TEST(VerdictTest, TextsAreShownWithTheirControlCharactersEscaped) {
+    const std::pair<std::string, std::string> rows[] = {
+        {std::string("A\0B", 3), "A\\x00B"},
+        {"\x1F", "\\x1F"},
+        {" ~", " ~"},
+        {"\x7F", "\\x7F"},
+        {"\x80", "\\x80"},
+        {"\x9F", "\\x9F"},
+        {"\xA0", "\xC2\xA0"},
+        {"\xE9t\xE9", "\xC3\xA9t\xC3\xA9"},
+        {"a\nb\tc\rd", "a\\nb\\tc\\rd"},
+    };
+    for (const auto& [given, shown] : rows) EXPECT_EQ(Shown(given), shown) << shown;
+}
+
 }  // namespace
