@@ -109,7 +109,8 @@ TVerdict JudgeDrawing(const TDrawReport& r, int areaWidth) {
         case TDrawProblem::None: return {};
         case TDrawProblem::DoesNotFit: {
             if (areaWidth <= 0) return Fails(TVerdictCode::DoesNotFit, r.ProblemText);
-            std::string why = "does not fit " + std::to_string(areaWidth) + " pixels at " +
+            std::string why = "does not fit " + std::to_string(areaWidth) +
+                              (areaWidth == 1 ? " pixel at " : " pixels at ") +
                               std::to_string(r.PixelsPerInchX) + " dpi";
             static const std::regex needs(R"(needs? (\d+) pixels)");
             std::smatch m;

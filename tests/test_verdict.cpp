@@ -119,6 +119,8 @@ TEST(VerdictTest, ASymbolThatDoesNotFitTheSizeGivenFails) {
     TVerdict v = Judge(Type("Code39"), "HELLO", "HELLO", r, 937);
     EXPECT_EQ(v.Code, TVerdictCode::DoesNotFit);
     EXPECT_EQ(v.Why, "does not fit 937 pixels at 300 dpi: it needs 1084");
+    EXPECT_EQ(Judge(Type("Code39"), "HELLO", "HELLO", r, 1).Why,
+              "does not fit 1 pixel at 300 dpi: it needs 1084");
     // The text's own failure comes first.
     v = Judge(Type("Code39"), "hello", "hello", r, 937);
     EXPECT_EQ(v.Code, TVerdictCode::Characters);
