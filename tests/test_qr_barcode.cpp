@@ -211,6 +211,7 @@ TEST_F(QRBarcodeTest, WithoutTheFieldTheDesignTimeTextPrints) {
     EXPECT_EQ(Bc->GetPrintReport().Warnings[0].Text,
               "Code: the field \"nothing_like_it\" is not in Items, whose fields are code; its "
               "design-time text \"ABC\" is drawn");
+    EXPECT_EQ(Bc->GetPrintReport().Warnings[0].Position, 0);  // no character of the text
     EXPECT_TRUE(Bc->GetPrintReport().Drawn());
 
     // No data set at all: the same drawing, and nothing to say: the element is not bound.
