@@ -1,6 +1,7 @@
 #include "cli/SheetBatch.h"
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "cli/Command.h"
@@ -95,15 +96,16 @@ void WarnAboutSheetOptions(const TRecordRunOptions& o) {
 struct TLabelTelling {
     std::function<TResult(long, const std::string*, const std::string&)> Failure;
     std::function<TResult(long, const std::string&, const std::vector<std::string>&)> Drawn;
-    std::string Stopped;  // what a run that stops before the labels leaves undone
-    std::string Empty;    // what a run over no records leaves undone
+    std::string Stopped;      // what a run that stops before the labels leaves undone
+    std::string Empty;        // what a run over no records leaves undone
+    std::string Interrupted;  // what a run stopped by a signal leaves undone
 };
 
 const TLabelTelling BatchTelling{RecordFailure, RecordWritten, "no label sheet was written",
-                                 "no label sheet was written"};
+                                 "no label sheet was written", ": no label sheet was written"};
 const TLabelTelling CheckTelling{CheckFailure, CheckDrawable,
                                  "batch would print no sheet, and no label was judged",
-                                 "there is nothing to check"};
+                                 "there is nothing to check", ""};
 
 // The report reads every record in turn; one it cannot read would stop it part way.
 void RefuseUnreadable(const TRecordPlan& plan, const TLabelTelling& tell) {
@@ -164,19 +166,25 @@ TSheetJob JobFor(const TRecordRunOptions& o, const TSheetLayout& sheet, const TR
     job.Refuses = [policy = o.Symbol.Policy()](const TLabelDrawn& label) {
         return Decide(JudgeText(label.Type, label.Given, label.Text), true, policy).Failure;
     };
-    job.CaptionCut = [&reporter](long k, const std::string& caption, const std::string& printed) {
-        reporter.Print(ErrorLine(RecordName(k, nullptr) + "warning: the caption " + Quoted(caption) +
-                                 " is too long for the label even at 6 points: it is cut to " +
-                                 Quoted(printed)),
-                       false);
+    // A label's caption is printed after its symbol: its warning is a line of that record,
+    // told as the record's other warnings are.
+    auto given = std::make_shared<std::pair<long, std::string>>();
+    job.CaptionCut = [&reporter, &tell, given](long k, const std::string& caption,
+                                               const std::string& printed) {
+        const std::string why = "the caption " + Quoted(caption) +
+                                " is too long for the label even at 6 points: it is cut to " +
+                                Quoted(printed);
+        const TResult r = tell.Drawn(k, given->first == k ? given->second : "", {why});
+        for (const std::string& line : r.Lines) reporter.Print(line, r.ToOutput);
     };
-    job.Printed = [&o, &reporter, &tell, max = o.MaxFailures()](const TLabelDrawn& label) {
+    job.Printed = [&o, &reporter, &tell, given, max = o.MaxFailures()](const TLabelDrawn& label) {
+        *given = {label.Record, label.Given};
         const TResult r = Judge(label, o.Symbol.Policy(), tell);
         reporter.Report(r);
         reporter.Step();
         if (Interrupted())
             throw EInterrupted(InterruptedAfter(reporter.Reported(), reporter.Total()) +
-                               ": no label sheet was written");
+                               tell.Interrupted);
         if (max > 0 && reporter.Count(TOutcome::Failed) == max)
             throw EFailed((o.StopOnError ? "--stop-on-error: record "
                                          : "--max-failures " + o.MaxFailuresText + ": record ") +

@@ -637,15 +637,19 @@ TEST_F(BarcdSheetRunTest, CaptionsKeepToOneLineInsideTheLabel) {
                                 "400638133393,\"Tab\there\"\n"
                                 "400638133393,\"Line\nbreak\"\n");
     const std::string pdf = Dir + "/captions.pdf";
-    const auto r = RunBarcd("batch --csv " + ShellQuote(csv) +
-                            " --field code --type EAN13 --caption-field name --pdf " +
-                            ShellQuote(pdf) + " --sheet letter-3x10");
+    const std::string data =
+        " --csv " + ShellQuote(csv) + " --field code --type EAN13 --caption-field name";
+    const auto r = RunBarcd("batch" + data + " --pdf " + ShellQuote(pdf) + " --sheet letter-3x10");
     EXPECT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_NE(r.Err.find("barcd: record 3: warning: the caption \"" + std::string(120, 'W') +
-                         "\" is too long for the label even at 6 points: it is cut to \"WWW"),
-              std::string::npos)
-        << r.Err;
-    EXPECT_EQ(r.Err.find("record 2: warning"), std::string::npos) << r.Err;
+    const std::string cut = "400638133393: warning: the caption \"" + std::string(120, 'W') +
+                            "\" is too long for the label even at 6 points: it is cut to \"WWW";
+    EXPECT_NE(r.Err.find("barcd: record 3: " + cut), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("record 2: "), std::string::npos) << r.Err;
+    // check --sheet tells of it as of the record's other warnings, on standard output.
+    const auto check = RunBarcd("check" + data + " --sheet letter-3x10 -q");
+    EXPECT_EQ(check.ExitCode, 0) << check.Err;
+    EXPECT_EQ(check.Out.rfind("3: " + cut, 0), 0u) << check.Out;
+    EXPECT_EQ(check.Err.find("the caption"), std::string::npos) << check.Err;
     const auto text = RunCommand("pdftotext -layout " + ShellQuote(pdf) + " -");
     EXPECT_NE(text.Out.find("Tab here"), std::string::npos) << text.Out;
     EXPECT_NE(text.Out.find("Line break"), std::string::npos) << text.Out;
