@@ -47,6 +47,23 @@ TEST(EdgeOfRangeTest, BoundsAndTextCellsEndAtTheLargestPosition) {
     EXPECT_EQ(device.Ops()[0].Rect, (TRect{INT_MAX - 3, INT_MAX - 3, INT_MAX, INT_MAX}));
 }
 
+// A control near the end of the range inside a control there (as a report's band): its place
+// on the form, and its box, end at the largest position (the design view once overflowed
+// adding them).
+TEST(EdgeOfRangeTest, AControlInAControlNearTheEndStandsAtTheLargestPosition) {
+    TForm form(nullptr);
+    TWinControl band(nullptr);
+    band.SetParent(&form);
+    band.SetBounds(INT_MAX - 5, INT_MIN + 5, 50, 50);
+    TPaintBox box(nullptr);
+    box.SetParent(&band);
+    box.SetBounds(20, -20, 100, INT_MAX);
+    EXPECT_EQ(box.OffsetInForm(), (TPoint{INT_MAX, INT_MIN}));
+    EXPECT_EQ(box.BoundsInForm(), (TRect{INT_MAX, INT_MIN, INT_MAX, -1}));
+    box.SetParent(nullptr);
+    band.SetParent(nullptr);
+}
+
 TEST(EdgeOfRangeTest, ACanvasMovedByTheSmallestOffsetReachesNothing) {
     TRecordingDevice device(100, 100, 96, 96);
     TCanvas canvas(&device);

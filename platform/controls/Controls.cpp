@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/controls/Screen.h"
+#include "platform/core/Rounding.h"
 #include "platform/graphics/ImageDevice.h"
 
 namespace barcd {
@@ -85,11 +86,17 @@ TForm* TControl::ParentForm() const {
 
 TPoint TControl::OffsetInForm() const {
     TPoint p{Left, Top};
+    // Held at the edge of the range: nested controls may each stand near its end.
     for (const TControl* c = Parent; c && !dynamic_cast<const TForm*>(c); c = c->Parent) {
-        p.X += c->Left;
-        p.Y += c->Top;
+        p.X = ClampedAdd(p.X, c->Left);
+        p.Y = ClampedAdd(p.Y, c->Top);
     }
     return p;
+}
+
+TRect TControl::BoundsInForm() const {
+    const TPoint at = OffsetInForm();
+    return {at.X, at.Y, ClampedAdd(at.X, Width), ClampedAdd(at.Y, Height)};
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {
@@ -240,7 +247,7 @@ TControl* TForm::MouseTarget(int X, int Y) const { return Capture ? Capture : Co
 TPoint TForm::InControl(const TControl* control, int X, int Y) const {
     if (control == this) return {X, Y};
     const TPoint at = control->OffsetInForm();
-    return {X - at.X, Y - at.Y};
+    return {ClampedAdd(X, -std::int64_t{at.X}), ClampedAdd(Y, -std::int64_t{at.Y})};
 }
 
 void TForm::MouseDownAt(TMouseButton Button, TShiftState Shift, int X, int Y) {

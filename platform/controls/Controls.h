@@ -93,6 +93,8 @@ public:
     // The form this control sits on, and its position there.
     TForm* ParentForm() const;
     TPoint OffsetInForm() const;
+    // Its box there, held inside the range of int.
+    TRect BoundsInForm() const;
 
 private:
     TWinControl* Parent = nullptr;

@@ -65,8 +65,8 @@ void TQRCustomLabel::DrawText(TCanvasDevice* device, const TRect& box, int pixel
 void TQRCustomLabel::Paint() {
     // The own canvas draws at the element's place on the designer's surface.
     TCanvas& own = GetCanvas();
-    const TPoint at = ParentForm() ? OffsetInForm() : TPoint{};
-    DrawText(own.GetDevice(), {at.X, at.Y, at.X + GetWidth(), at.Y + GetHeight()},
+    const TRect box = ParentForm() ? BoundsInForm() : TRect{0, 0, GetWidth(), GetHeight()};
+    DrawText(own.GetDevice(), box,
              GetDeviceCaps(own.Handle(), LOGPIXELSY), DesignText());
 }
 

@@ -210,13 +210,11 @@ void TQRBand::Paint() {
     TCanvas& canvas = form->GetCanvas();
     for (TQRPrintable* p : Printables()) {
         if (!p->GetVisible()) continue;
-        const TPoint pa = p->OffsetInForm();
-        Frame(canvas, {pa.X, pa.Y, pa.X + p->GetWidth(), pa.Y + p->GetHeight()}, PrintableColor);
+        Frame(canvas, p->BoundsInForm(), PrintableColor);
         p->Paint();
     }
     // The outline last, so printables that fill their boxes do not hide it.
-    const TPoint at = OffsetInForm();
-    Frame(canvas, {at.X, at.Y, at.X + GetWidth(), at.Y + GetHeight()}, BandColor);
+    Frame(canvas, BoundsInForm(), BandColor);
 }
 
 const TClassInfo& TQRBand::ClassInfo() {
@@ -488,26 +486,28 @@ void TQuickRep::Paint() {
     TForm* form = ParentForm();
     if (!form) return;
     TCanvas& canvas = form->GetCanvas();
-    const TPoint at = OffsetInForm();
+    const TRect box = BoundsInForm();
+    const TPoint at{box.Left, box.Top};
     canvas.Pen.Color = GetColor();
     canvas.Brush.Color = GetColor();
     canvas.Brush.Style = TBrushStyle::bsSolid;
-    canvas.Rectangle(at.X, at.Y, at.X + GetWidth(), at.Y + GetHeight());
+    canvas.Rectangle(box.Left, box.Top, box.Right, box.Bottom);
     const TQRPage& page = *Page;
-    const int left = at.X + ScreenPixels(page.LeftMarginMM);
-    const int top = at.Y + ScreenPixels(page.TopMarginMM);
-    const int right = at.X + ScreenPixels(page.PaperWidthMM() - page.RightMarginMM);
-    const int bottom = at.Y + ScreenPixels(page.PaperLengthMM() - page.BottomMarginMM);
+    const int left = ClampedAdd(at.X, ScreenPixels(page.LeftMarginMM));
+    const int top = ClampedAdd(at.Y, ScreenPixels(page.TopMarginMM));
+    const int right = ClampedAdd(at.X, ScreenPixels(page.PaperWidthMM() - page.RightMarginMM));
+    const int bottom = ClampedAdd(at.Y, ScreenPixels(page.PaperLengthMM() - page.BottomMarginMM));
     Frame(canvas, {left, top, right, bottom}, MarginColor);
     if (const TQRBand* detail = BandOfType(TQRBandType::rbDetail)) {
         // The columns the detail band repeats in, beside the band itself.
-        const TPoint d = detail->OffsetInForm();
+        const TRect d = detail->BoundsInForm();
         const long double width = page.PaperWidthMM() - page.LeftMarginMM - page.RightMarginMM;
         const long double column =
             (width - (page.Columns - 1) * page.ColumnSpaceMM) / page.Columns;
         for (int c = 1; c < page.Columns; ++c) {
-            const int x = at.X + ScreenPixels(page.LeftMarginMM + c * (column + page.ColumnSpaceMM));
-            Frame(canvas, {x, d.Y, x + detail->GetWidth(), d.Y + detail->GetHeight()}, ColumnColor);
+            const int x =
+                ClampedAdd(at.X, ScreenPixels(page.LeftMarginMM + c * (column + page.ColumnSpaceMM)));
+            Frame(canvas, {x, d.Top, ClampedAdd(x, detail->GetWidth()), d.Bottom}, ColumnColor);
         }
     }
     for (TQRBand* band : Bands())
