@@ -43,7 +43,7 @@ public:
         TResult r = RecordWritten(k, text, s.Decision.Warnings);
         r.Once = s.Symbol.Sizing.Warnings;
         try {
-            WriteDrawing(s.Symbol.Drawing, B.Folder.PathOf(name), B.Format);
+            WriteDrawing(s.Symbol.Drawing, B.Folder.MadePathOf(name, MadeFolder), B.Format);
         } catch (const EDeviceError& e) {
             const TResult failed = RecordFailure(k, &text, e.what());
             r.Lines.insert(r.Lines.end(), failed.Lines.begin(), failed.Lines.end());
@@ -56,6 +56,7 @@ private:
     const TFileBatch& B;
     TBoundData Data;
     TRecordSymbols Symbols;
+    std::string MadeFolder;  // the last folder of a name made here
 };
 
 std::string Summary(const TRecordReporter& reporter, const std::string& stopOption) {
@@ -90,7 +91,8 @@ int RunFileBatch(TRecordRunOptions& o) {
                            data);
     }();
     if (plan.Size() == 0) throw EFailed(plan.NoRecords() + ": nothing was written");
-    const TOutputFolder folder(o.OutDir, o.Resume, o.Quiet);
+    const TOutputFolder folder(o.OutDir, o.Resume, o.Quiet,
+                               o.Name.find('/') != std::string::npos);
     TellIgnoredOptions(o, plan, dpi, o.Symbol.Strict);
 
     const TFileBatch batch{o, names, format, dpi, caption, plan, folder};

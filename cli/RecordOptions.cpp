@@ -14,6 +14,9 @@ namespace barcd::cli {
 namespace {
 // One output file at a time per thread; the signal handler's table holds 64.
 constexpr int MaxJobs = 64;
+// Files into one folder take its lock in turn: past about 8 threads they wait more than
+// they draw (a folder for each thousand records, --name '{n/1000}/{id}.png', lets more help).
+constexpr int DefaultMaxJobs = 8;
 }  // namespace
 
 void TRecordRunOptions::AddTo(CLI::App& c) {
@@ -25,7 +28,7 @@ void TRecordRunOptions::AddTo(CLI::App& c) {
     Look.AddTo(c);
     c.add_option("--jobs,-j", JobsText,
                  "Records drawn side by side on this many threads (1-64; default: the "
-                 "number of cores)");
+                 "number of cores, at most 8)");
     c.add_flag("--quiet,-q", Quiet, "No progress bar and no summary on standard error");
 }
 
@@ -39,15 +42,19 @@ void TRecordRunOptions::AddCheckNames(CLI::App& c) {
         ->excludes(SheetOpt);
     c.add_option("--out-dir", OutDir, "With --name: the folder the files would go into");
     NameOpt = c.add_option("--name", Name,
-                           "File name pattern: fields in braces, {#} the record number, the "
-                           "extension choosing PNG, SVG or PDF (e.g. '{id}-{code}.png')");
+                           "File name pattern: fields in braces, {#} the record number, {n/1000} "
+                           "it divided by 1000, \"/\" a folder (made as needed), the extension "
+                           "choosing PNG, SVG or PDF (e.g. '{id}-{code}.png', "
+                           "'{n/1000}/{id}.png')");
 }
 
 void TRecordRunOptions::AddBatchOptions(CLI::App& c) {
     c.add_option("--out-dir", OutDir, "The folder the files go into (made if missing)");
     NameOpt = c.add_option("--name", Name,
-                           "File name pattern: fields in braces, {#} the record number, the "
-                           "extension choosing PNG, SVG or PDF (e.g. '{id}-{code}.png')")
+                           "File name pattern: fields in braces, {#} the record number, {n/1000} "
+                           "it divided by 1000, \"/\" a folder (made as needed), the extension "
+                           "choosing PNG, SVG or PDF (e.g. '{id}-{code}.png', "
+                           "'{n/1000}/{id}.png')")
                   ->capture_default_str();
     PdfOpt = c.add_option("--pdf", Pdf,
                           "Print the records on label sheets into this PDF instead of a file "
@@ -89,7 +96,7 @@ long TRecordRunOptions::MaxFailures() const {
 
 int TRecordRunOptions::Jobs() const {
     const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    return JobsText.empty() ? std::clamp(cores, 1, MaxJobs)
+    return JobsText.empty() ? std::clamp(cores, 1, DefaultMaxJobs)
                             : static_cast<int>(IntegerOption("--jobs", JobsText, 1, MaxJobs));
 }
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "cli/FileNames.h"
+#include "cli/Usage.h"
 #include "platform/data/SQLiteDataSets.h"
 #include "symbology/CheckDigit.h"
 #include "tests/support/DataFixtures.h"
@@ -71,6 +72,46 @@ TEST(BarcdNamePatternTest, BracesNameFieldsAndDoubledBracesStandForThemselves) {
     EXPECT_EQ(cli::TNamePattern("{code}.png").NameFor(1, [](const std::string&) {
         return std::string(".x");
     }), "_x.png");
+}
+
+TEST(BarcdNamePatternTest, FoldersOfThePatternAndRecordNumbersDivided) {
+    const auto id = [](const std::string&) { return std::string(".x"); };
+    struct TCase {
+        std::string Pattern;
+        long Record;
+        std::string Name;
+    };
+    const TCase cases[] = {
+        {"{n/1000}/{id}.png", 1, "0/_x.png"},
+        {"{n/1000}/{id}.png", 999, "0/_x.png"},
+        {"{n/1000}/{id}.png", 1000, "1/_x.png"},
+        {"{n/1000}/{id}.png", 123456, "123/_x.png"},
+        {"{id}/{n/10}/{#}.svg", 25, "_x/2/25.svg"},  // a folder from a field does not start with "."
+        {"a/b/{n/1}.pdf", 7, "a/b/7.pdf"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::TNamePattern(c.Pattern).NameFor(c.Record, id), c.Name) << c.Pattern;
+
+    const std::pair<std::string, std::string> refused[] = {
+        {"/abs/{#}.png", "starts with \"/\""},
+        {"{#}/", "ends in \"/\""},
+        {"a//{#}.png", "empty folder name"},
+        {"../{#}.png", "names the folder \"..\""},
+        {"a/./{#}.png", "names the folder \".\""},
+        {"{n/0}/{#}.png", "{n/K} divides the record number by K"},
+        {"{n/}/{#}.png", "{n/K} divides"},
+        {"{n/1k}/{#}.png", "{n/K} divides"},
+        {"{n/1000}.png", "would give records one name"},
+        {"{n/2}-{n/3}.png", "would give records one name"},
+    };
+    for (const auto& [pattern, says] : refused) {
+        try {
+            cli::TNamePattern p(pattern);
+            ADD_FAILURE() << pattern << " was taken";
+        } catch (const cli::EUsage& e) {
+            EXPECT_NE(std::string(e.what()).find(says), std::string::npos) << pattern << ": " << e.what();
+        }
+    }
 }
 
 class BarcdBatchTest : public ::testing::Test {
@@ -183,7 +224,7 @@ TEST_F(BarcdBatchTest, PatternsAndOptionsThatCannotWorkAreUsageErrors) {
     };
     const TCase cases[] = {
         {"--type EAN13 --out-dir " + out + " --name '{id'", "--name: \"{id\" has a \"{\" without its \"}\""},
-        {"--type EAN13 --out-dir " + out + " --name 'a/{id}.png'", "holds a \"/\""},
+        {"--type EAN13 --out-dir " + out + " --name '../{id}.png'", "names the folder \"..\""},
         {"--type EAN13 --out-dir " + out + " --name '{}.png'", "has empty braces"},
         {"--type EAN13 --out-dir " + out + " --name '{nope}.png'",
          "--name: " + Db + ", table products has no field \"nope\"; its fields are id, code, kind"},
@@ -275,6 +316,36 @@ TEST_F(BarcdBatchTest, AnyNumberOfThreadsWritesTheSameFiles) {
             else EXPECT_TRUE(files == first) << ext << ": the files differ with 8 threads";
         }
     }
+}
+
+// A folder per ten records, made as the records come, on any number of threads; --resume
+// looks into the folders too.
+TEST_F(BarcdBatchTest, FoldersOfThePatternAreMadeAsNeeded) {
+    const std::string out = Dir + "/labels";
+    const std::string args = "batch --db " + ShellQuote(Db) + " --table products --field code "
+                             "--type-field barcode_type --out-dir " + ShellQuote(out) +
+                             " --name '{n/10}/{id}.png' -q --jobs ";
+    std::map<std::string, std::string> first;
+    for (const std::string jobs : {"1", "8"}) {
+        fs::remove_all(out);
+        auto r = RunBarcd(args + jobs);
+        ASSERT_EQ(r.ExitCode, 0) << r.Err;
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(out))
+            if (e.is_regular_file()) files[fs::relative(e.path(), out).string()] = ReadBytes(e.path());
+        ASSERT_EQ(files.size(), 240u);
+        EXPECT_TRUE(files.count("0/1.png") && files.count("0/9.png") && files.count("1/10.png") &&
+                    files.count("24/240.png"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 25);
+        if (first.empty()) first = std::move(files);
+        else EXPECT_TRUE(files == first) << "the files differ with 8 threads";
+    }
+    std::ofstream(out + "/3/.barcd-Ab12Cd") << "half a file";
+    fs::remove(out + "/3/35.png");
+    auto r = RunBarcd(args + "2 --resume");
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_FALSE(fs::exists(out + "/3/.barcd-Ab12Cd"));
+    EXPECT_TRUE(IsWholePng(ReadBytes(out + "/3/35.png")));
 }
 
 // A batch killed with SIGKILL part-way leaves only whole files under their names; --resume
