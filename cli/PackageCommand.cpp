@@ -2,6 +2,9 @@
 // shown: description, version, units, required packages, resources and palette pages; its
 // palette bitmap enlarged into a PNG. Also where form and report files get their component
 // classes from.
+#include <dlfcn.h>
+
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -21,7 +24,36 @@
 
 namespace barcd::cli {
 
+namespace {
+
+// Whether the package's code is part of this very module (barcd holds its own copy, or the
+// libraries are static), rather than a shared library it links.
+bool PackageLinkedIn() {
+    Dl_info package{}, here{};
+    return dladdr(reinterpret_cast<const void*>(&GetPackageInfoTable), &package) &&
+           dladdr(reinterpret_cast<const void*>(&PackageLinkedIn), &here) &&
+           package.dli_fbase == here.dli_fbase;
+}
+
+// The shared package barcd is built with: installed beside barcd's libraries, or else where
+// the build made it; "" when neither is there (libraries built static).
+std::string SharedPackageFile() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path installed =
+            program.parent_path() / BARCD_PROGRAM_TO_PACKAGE / BARCD_PACKAGE_FILE_NAME;
+        if (fs::exists(installed, ec)) return installed.lexically_normal().string();
+    }
+    if (fs::exists(BARCD_BUILT_PACKAGE, ec)) return BARCD_BUILT_PACKAGE;
+    return "";
+}
+
+}  // namespace
+
 std::string LinkedPackageFile() {
+    if (PackageLinkedIn()) return SharedPackageFile();
     return ModuleFileName(reinterpret_cast<const void*>(&GetPackageInfoTable));
 }
 
@@ -33,16 +65,14 @@ void RegisterFileClasses() {
 
 TPackagePtr UseFileClasses(const std::string& packageFile) {
     RegisterFileClasses();
-#ifdef BARCD_STATIC_PACKAGE
     // Linked into barcd itself, the package is no module to load: its units register as a
     // loader would have them, for the rest of the run.
-    if (packageFile.empty()) {
+    if (packageFile.empty() && PackageLinkedIn()) {
         const TPackageInfoTable* table = GetPackageInfoTable();
         for (std::uint32_t i = 0; i < table->UnitCount; ++i)
             if (table->Units[i].Register) table->Units[i].Register();
         return nullptr;
     }
-#endif
     return TPackagePtr(&LoadPackage(packageFile.empty() ? LinkedPackageFile() : packageFile));
 }
 
@@ -115,11 +145,9 @@ struct TPackageRun {
 
     int Run() {
         const int scale = static_cast<int>(IntegerOption("--scale", ScaleText, 1, 64));
-#ifdef BARCD_STATIC_PACKAGE
-        if (File.empty())
+        if (File.empty() && LinkedPackageFile().empty())
             throw EUsage("package: this barcd holds its package linked in, not as a file to "
                          "load; give a package file (libbarcd-package.so)");
-#endif
         const TPackageFacts facts = Read();
         if (Json) PrintJson(facts);
         else PrintText(facts);
