@@ -17,13 +17,28 @@ prefix=$work/prefix
 
 fail() { echo "consumer: $*" >&2; exit 1; }
 
+# The texts each decoder there is reads in images, sorted, one line: "<decoder>: <texts>".
+decoded() {  # the images
+  if command -v zbarimg >/dev/null; then
+    echo "zbarimg: $(zbarimg --quiet --raw "$@" | sort | tr '\n' ' ')"
+  fi
+  if command -v ZXingReader >/dev/null; then
+    echo "ZXingReader: $(ZXingReader -1 "$@" | sed -n 's/^.* "\(.*\)"$/\1/p' | sort | tr '\n' ' ')"
+  fi
+}
+
+reads() {  # the texts the images must hold (sorted, each followed by a space), the images
+  local want=$1 line
+  shift
+  while IFS= read -r line; do
+    [ "${line#*: }" = "$want" ] || fail "$* read by ${line%%: *} as '${line#*: }', not '$want'"
+  done < <(decoded "$@")
+}
+
 check_png() {  # the program, the PNG it writes, more arguments
   "$@" || fail "$1 failed"
   [ -s "$2" ] || fail "$1 wrote no $2"
-  if command -v zbarimg >/dev/null; then
-    got=$(zbarimg --quiet --raw "$2") || fail "zbarimg read nothing in $2"
-    [ "$got" = 4006381333931 ] || fail "$2 reads as '$got', not 4006381333931"
-  fi
+  reads "4006381333931 " "$2"
 }
 
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" ||
@@ -105,10 +120,14 @@ case " $host_flags " in *barcd-package*) fail "barcd-platform links the package:
 "$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$here/../../examples/cpp/load-package/load_package.cpp" -o "$work/load_package_pc" \
   $host_flags "$rpath" ${LDFLAGS:-} || fail "compiling load_package with pkg-config's flags failed: $host_flags"
 check_png "$work/load_package_pc" "$work/pkg-config-loaded.png" "$package"
-# The examples a developer copies, each a project of its own, built with the README's
-# find_package line against the installed tree; what they draw is read back.
+# The examples a developer copies, each a project of its own finding barcd with the README's
+# find_package line, built against the installed tree; what they draw is read back.
 examples=$here/../../examples/cpp
-for example in label-report load-package; do
+snippet=$(grep -m 1 '^find_package(barcd ' "$here/../../README.md") ||
+  fail "the README shows no find_package(barcd) line"
+for example in one-symbol label-report load-package; do
+  grep -qxF "$snippet" "$examples/$example/CMakeLists.txt" ||
+    fail "the example $example does not find barcd with the README's line: $snippet"
   "$cmake" -S "$examples/$example" -B "$work/ex-$example" -DCMAKE_PREFIX_PATH="$prefix" \
     -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$work/ex-$example.log" 2>&1 &&
     "$cmake" --build "$work/ex-$example" >>"$work/ex-$example.log" 2>&1 ||
@@ -117,12 +136,33 @@ done
 check_png "$work/ex-load-package/load_package" "$work/ex-loaded.png"
 "$work/ex-label-report/label_report" "$work/labels.pdf" >"$work/labels.log" 2>&1 ||
   { cat "$work/labels.log" >&2; fail "label_report failed"; }
-if command -v pdftoppm >/dev/null && command -v zbarimg >/dev/null; then
+if command -v pdftoppm >/dev/null; then
   pdftoppm -r 200 -png "$work/labels.pdf" "$work/labels"
-  got=$(zbarimg --quiet --raw "$work"/labels*.png | sort | tr '\n' ' ')
-  [ "$got" = "4006381333931 4012345678901 5012345678900 5901234123457 8003108918194 " ] ||
-    fail "the labels read as '$got'"
+  reads "4006381333931 4012345678901 5012345678900 5901234123457 8003108918194 " \
+    "$work"/labels*.png
 fi
 
+# one_symbol: the same EAN-13 as a PNG and an SVG (read once rasterised), through
+# barcd::Render; once more compiled with barcd-render.pc's flags.
+one_symbol() {  # the program, the files' path without extension
+  "$1" "$2" >"$2.log" 2>&1 || { cat "$2.log" >&2; fail "$1 failed"; }
+  [ -s "$2.png" ] && [ -s "$2.svg" ] || fail "$1 wrote no $2.png and $2.svg"
+  grep -q '<svg' "$2.svg" || fail "$2.svg is no SVG"
+  reads "4006381333931 " "$2.png"
+  if command -v rsvg-convert >/dev/null; then
+    rsvg-convert -d 300 -p 300 -b white -o "$2.svg.png" "$2.svg" ||
+      fail "rsvg-convert cannot read $2.svg"
+    reads "4006381333931 " "$2.svg.png"
+  fi
+}
+one_symbol "$work/ex-one-symbol/one_symbol" "$work/one-symbol"
+render_flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd-render) ||
+  fail "pkg-config knows no barcd-render in $prefix"
+# shellcheck disable=SC2086
+"$cxx" -std=c++20 -Wall -Wextra -Wpedantic ${CXXFLAGS:-} "$examples/one-symbol/one_symbol.cpp" \
+  -o "$work/one_symbol_pc" $render_flags "$rpath" ${LDFLAGS:-} ||
+  fail "compiling one_symbol with pkg-config's flags failed: $render_flags"
+one_symbol "$work/one_symbol_pc" "$work/one-symbol-pc"
+
 echo "consumer: find_package(barcd) and pkg-config both build programs that draw EAN-13," \
-     "linked with the package or loading it"
+     "linked with the package or barcd-render, or loading the package; the examples too"
