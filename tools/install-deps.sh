@@ -5,6 +5,8 @@
 #                                 tests read and compare with, the test printers (ippeveprinter
 #                                 with the D-Bus and avahi-daemon it needs), and clang with its
 #                                 sanitizer and libFuzzer runtimes (make demo needs none of them)
+#   tools/install-deps.sh docs    build's, plus Doxygen (make docs)
+#   tools/install-deps.sh package build's, plus dpkg-dev (make package)
 set -euo pipefail
 
 build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev libsqlite3-dev
@@ -12,7 +14,10 @@ build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev
             libcups2-dev libdeflate-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
            poppler-utils xvfb xdotool libxfixes-dev time libxml2-utils librsvg2-bin pngcheck netpbm
-           clang-14 libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus man-db)
+           clang-14 libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus man-db python3 dpkg-dev)
+# make docs: the API reference; make package: the .deb's library dependencies.
+docs_pkgs=(doxygen)
+package_pkgs=(dpkg-dev)
 
 case "${1:-build}" in
   build) wanted=("${build_pkgs[@]}") ;;

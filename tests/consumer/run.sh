@@ -17,23 +17,8 @@ prefix=$work/prefix
 
 fail() { echo "consumer: $*" >&2; exit 1; }
 
-# The texts each decoder there is reads in images, sorted, one line: "<decoder>: <texts>".
-decoded() {  # the images
-  if command -v zbarimg >/dev/null; then
-    echo "zbarimg: $(zbarimg --quiet --raw "$@" | sort | tr '\n' ' ')"
-  fi
-  if command -v ZXingReader >/dev/null; then
-    echo "ZXingReader: $(ZXingReader -1 "$@" | sed -n 's/^.* "\(.*\)"$/\1/p' | sort | tr '\n' ' ')"
-  fi
-}
-
-reads() {  # the texts the images must hold (sorted, each followed by a space), the images
-  local want=$1 line
-  shift
-  while IFS= read -r line; do
-    [ "${line#*: }" = "$want" ] || fail "$* read by ${line%%: *} as '${line#*: }', not '$want'"
-  done < <(decoded "$@")
-}
+# shellcheck source=programs.sh
+source "$here/programs.sh"
 
 check_png() {  # the program, the PNG it writes, more arguments
   "$@" || fail "$1 failed"
@@ -55,8 +40,9 @@ for entry in Initialize Finalize GetPackageInfoTable; do
   grep -qE " T $entry\$" <<<"$exported" || fail "$package does not export $entry"
 done
 # Each library exports its public API only (clang reads the installed headers).
-if command -v clang++ >/dev/null && command -v python3 >/dev/null; then
-  python3 "$here/check_exports.py" "$prefix" clang++ || fail "a library exports more than its API"
+clang=$(command -v clang++ || command -v clang++-14 || true)
+if [ -n "$clang" ] && command -v python3 >/dev/null; then
+  python3 "$here/check_exports.py" "$prefix" "$clang" || fail "a library exports more than its API"
 fi
 pc=$(find "$prefix" -name barcd.pc -path '*/pkgconfig/*' | head -n 1)
 for lib in graphics platform data streaming report render; do
@@ -134,27 +120,10 @@ for example in one-symbol label-report load-package; do
     { cat "$work/ex-$example.log" >&2; fail "the example $example does not build"; }
 done
 check_png "$work/ex-load-package/load_package" "$work/ex-loaded.png"
-"$work/ex-label-report/label_report" "$work/labels.pdf" >"$work/labels.log" 2>&1 ||
-  { cat "$work/labels.log" >&2; fail "label_report failed"; }
-if command -v pdftoppm >/dev/null; then
-  pdftoppm -r 200 -png "$work/labels.pdf" "$work/labels"
-  reads "4006381333931 4012345678901 5012345678900 5901234123457 8003108918194 " \
-    "$work"/labels*.png
-fi
+label_report "$work/ex-label-report/label_report" "$work/labels"
 
 # one_symbol: the same EAN-13 as a PNG and an SVG (read once rasterised), through
 # barcd::Render; once more compiled with barcd-render.pc's flags.
-one_symbol() {  # the program, the files' path without extension
-  "$1" "$2" >"$2.log" 2>&1 || { cat "$2.log" >&2; fail "$1 failed"; }
-  [ -s "$2.png" ] && [ -s "$2.svg" ] || fail "$1 wrote no $2.png and $2.svg"
-  grep -q '<svg' "$2.svg" || fail "$2.svg is no SVG"
-  reads "4006381333931 " "$2.png"
-  if command -v rsvg-convert >/dev/null; then
-    rsvg-convert -d 300 -p 300 -b white -o "$2.svg.png" "$2.svg" ||
-      fail "rsvg-convert cannot read $2.svg"
-    reads "4006381333931 " "$2.svg.png"
-  fi
-}
 one_symbol "$work/ex-one-symbol/one_symbol" "$work/one-symbol"
 render_flags=$(PKG_CONFIG_PATH="$(dirname "$pc")" pkg-config --cflags --libs barcd-render) ||
   fail "pkg-config knows no barcd-render in $prefix"
