@@ -34,6 +34,7 @@ public:
     void SetBarCodeType(TBarCodeType Value);
     bool GetClearZone() const override { return ClearZone; }
     void SetClearZone(bool Value) { ClearZone = Value; }
+    // The pixel bounds in inches at the screen's resolution.
     double GetHeightInInches() const;
     void SetHeightInInches(double Value);
     double GetWidthInInches() const;
@@ -46,6 +47,8 @@ public:
     void SetAutoPosition(bool Value) { AutoPosition = Value; }
     bool GetAutoSizing() const override { return AutoSizing; }
     void SetAutoSizing(bool Value) { AutoSizing = Value; }
+    // Code 128 and EAN-128: mm a module (0.2-1.25); EAN and UPC: a factor of the nominal
+    // 0.33 mm module (0.8-2.0); clamped to those. The other types take none.
     double GetMagnification() const override { return Magnification; }
     void SetMagnification(double Value);
     TColor GetBarColor() const override { return BarColor; }
@@ -60,7 +63,7 @@ public:
     const TFieldDataLink& GetDataLink() const { return *DataLink; }
 
     // Target: a form, a canvas, a paint box, anything else for the own canvas.
-    // Resolution below 5 draws at the screen's resolution.
+    // Resolution: the target's pixels per inch; below 5 draws at the screen's resolution.
     void DrawBarCode(TObject* Target, int Resolution);
     // The same, telling the host what was drawn or why nothing was.
     void DrawBarCode(TObject* Target, int Resolution, TDrawReport& Report);

@@ -19,7 +19,7 @@ public:
     static constexpr bool DefaultClearZone = true;
     static constexpr TColor DefaultBarColor = clBlack;
     static constexpr const char* InitialText = "12";
-    static constexpr int MinimumWidth = 120;
+    static constexpr int MinimumWidth = 120;  // screen pixels
 
     explicit TQRBarcode(TComponent* AOwner);
     ~TQRBarcode() override;
@@ -65,7 +65,8 @@ public:
     const TDrawReport& GetPrintReport() const { return LastPrint; }
 
     // Target: a canvas (the report printer's draws at the printer's resolution), a form, a
-    // paint box, anything else for the own canvas. Resolution below 5 means the screen's.
+    // paint box, anything else for the own canvas. Resolution: pixels per inch; below 5
+    // means the screen's.
     void DrawBarCode(TObject* Target, int Resolution);
     void DrawBarCode(TObject* Target, int Resolution, TDrawReport& Report);
 

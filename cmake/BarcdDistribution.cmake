@@ -5,12 +5,15 @@
 # ---- the API reference, from the installed headers' comments
 find_package(Doxygen QUIET)
 if(DOXYGEN_FOUND)
-  # The headers' comments are // lines: read as Doxygen's /// (and a trailing one as ///<).
-  set(BARCD_DOXYGEN_FILTER "sed -e 's|^\\([[:space:]]*\\)// |\\1/// |' -e 's|\\([;,{]\\)[[:space:]]*// |\\1 ///< |'")
+  # The headers' // comments, read as Doxygen's.
+  set(BARCD_DOXYGEN_FILTER "awk -f ${PROJECT_SOURCE_DIR}/docs/doxygen-filter.awk")
   set(BARCD_DOXYGEN_OUTPUT ${PROJECT_BINARY_DIR}/docs)
-  set(BARCD_DOXYGEN_EXCLUDE
-      "${PROJECT_SOURCE_DIR}/platform/window ${PROJECT_SOURCE_DIR}/platform/graphics/FontsCairo.h \
-${PROJECT_SOURCE_DIR}/platform/graphics/CairoDrawing.h ${PROJECT_SOURCE_DIR}/platform/data/SQLiteSupport.h")
+  # What is installed and nothing else: the private headers stay out.
+  get_property(headers GLOBAL PROPERTY BARCD_PUBLIC_HEADERS)
+  list(SORT headers)
+  list(TRANSFORM headers PREPEND "\"")
+  list(TRANSFORM headers APPEND "\"")
+  list(JOIN headers " \\\n    " BARCD_DOXYGEN_HEADERS)
   configure_file(${PROJECT_SOURCE_DIR}/docs/Doxyfile.in ${PROJECT_BINARY_DIR}/Doxyfile @ONLY)
   add_custom_target(docs
     COMMAND ${DOXYGEN_EXECUTABLE} ${PROJECT_BINARY_DIR}/Doxyfile

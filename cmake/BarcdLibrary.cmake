@@ -26,7 +26,8 @@
 #   - unless INTERNAL, symbols hidden unless their declaration says BARCD_API
 #     (platform/core/Api.h), and its headers (the *.h next to its sources, and in
 #     HEADER_DIRS, less PRIVATE_HEADERS) installed under <prefix>/include/barcd/<folder>;
-#     ROOT_HEADERS are <barcd/NAME.h> instead, in the build tree too.
+#     ROOT_HEADERS are <barcd/NAME.h> instead, in the build tree too; the installed headers
+#     are what the API reference (make docs) reads.
 # Declare libraries lowest layer first.
 
 include(GNUInstallDirs)
@@ -221,6 +222,7 @@ function(barcd_add_library name)
     get_filename_component(name "${header}" NAME)
     file(CREATE_LINK "${abs}" ${BARCD_BUILD_INCLUDE_DIR}/barcd/${name} SYMBOLIC)
     install(FILES "${abs}" DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/barcd)
+    set_property(GLOBAL APPEND PROPERTY BARCD_PUBLIC_HEADERS "${abs}")
   endforeach()
   foreach(dir ${header_dirs})
     get_filename_component(abs_dir "${dir}" ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
@@ -236,6 +238,7 @@ function(barcd_add_library name)
     if(headers)
       install(FILES ${headers}
               DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/barcd/${rel_dir})
+      set_property(GLOBAL APPEND PROPERTY BARCD_PUBLIC_HEADERS ${headers})
     endif()
   endforeach()
   if(arg_PACKAGED)

@@ -15,7 +15,7 @@ struct BARCD_API TDrawing {
     std::unique_ptr<TRecordingDevice> Recording;  // everything to put into the output
     std::vector<TRecordedOp> ControlOps;          // what the control itself drew
     std::vector<TRecordedOp> HostOps;             // what the host added: text, caption
-    TRect Crop;                                   // the output's area on the recording
+    TRect Crop;                                   // the output's area, device pixels
     int PixelsPerInch = 96;                       // the output's resolution
     int AreaWidth = 0;                            // the drawing area's width, device pixels
     TDrawReport Report;

@@ -31,7 +31,9 @@ struct BARCD_API TBarCodeTraits {
     std::string_view Title;  // "EAN-13", "UPC-A": as people write it
     TBarCodeType Draws;      // the component's type that draws it
     TTypeFamily Family;
-    // The bounds SetMagnification clamps to; both 0 for a type that takes none.
+    // The bounds SetMagnification clamps to, in its unit: mm a module for Code 128 and
+    // EAN-128, a factor of the nominal 0.33 mm module for EAN and UPC; both 0 for a type that
+    // takes none.
     double MinMagnification;
     double MaxMagnification;
     // The control's area is converted to the target's resolution under AutoSizing.

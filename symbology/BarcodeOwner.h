@@ -14,7 +14,7 @@
 namespace barcd {
 
 // The drawing area, kept once per component class (and per thread, so separate threads may
-// draw separate components).
+// draw separate components). In pixels of the canvas drawn on.
 struct BARCD_API TDrawArea {
     int DrawWidth = 0;
     int DrawHeight = 0;
@@ -52,6 +52,7 @@ public:
     // Settings only the screen component has.
     virtual bool GetAutoPosition() const { return false; }
     virtual bool GetAutoSizing() const { return false; }
+    // Code 128 and EAN-128: mm a module; EAN and UPC: a factor of the nominal 0.33 mm module.
     virtual double GetMagnification() const { return 1.0; }
 
 protected:

@@ -8,7 +8,7 @@
 namespace barcd {
 
 BARCD_API void DrawCode39(const std::string& Text, TCanvas& Canvas, TBarDrawContext& Ctx);
-// Stores the pair in WideWidth and NarrowWidth when it fits DrawWidth.
+// Stores the pair (pixels) in WideWidth and NarrowWidth when it fits DrawWidth.
 BARCD_API bool FitPair(int Wide, int Narrow, TBarDrawContext& Ctx);
 
 }  // namespace barcd

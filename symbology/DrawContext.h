@@ -60,6 +60,8 @@ struct BARCD_API TDrawReport {
     }
 };
 
+// Widths, heights and positions in pixels of the canvas drawn on; CharCount and MarginCount
+// are counts (of characters, of modules or narrow spaces).
 struct BARCD_API TBarDrawContext {
     TBarDrawContext(IBarcodeOwner& owner, TDrawArea& area, TDrawReport* report)
         : Owner(owner), DrawWidth(area.DrawWidth), DrawHeight(area.DrawHeight), Report(report) {}

@@ -6,7 +6,8 @@
 
 namespace barcd {
 
-// Stores the pair in WideWidth and NarrowWidth when a symbol drawn with it fits DrawWidth.
+// Stores the pair (pixels) in WideWidth and NarrowWidth when a symbol drawn with it fits
+// DrawWidth.
 using TFitPair = bool (*)(int Wide, int Narrow, TBarDrawContext& Ctx);
 
 // Tries (24, 9): when it fits, UnitWidth := DrawWidth div UnitDivisor and the widths become

@@ -14,7 +14,8 @@ build_pkgs=(cmake g++ make pkg-config libcairo2-dev libpng-dev libfontconfig-dev
             libcups2-dev libdeflate-dev)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev zbar-tools zxing-cpp-tools zint
            poppler-utils xvfb xdotool libxfixes-dev time libxml2-utils librsvg2-bin pngcheck netpbm
-           clang-14 libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus man-db python3 dpkg-dev)
+           clang-14 libclang-rt-14-dev cups-ipp-utils avahi-daemon dbus man-db python3 dpkg-dev
+           doxygen)
 # make docs: the API reference; make package: the .deb's library dependencies.
 docs_pkgs=(doxygen)
 package_pkgs=(dpkg-dev)

@@ -50,6 +50,7 @@ public:
     // What the control held back while its file was read is painted with the form's next paint.
     void Loaded() override;
 
+    // Bounds in pixels of the parent's surface: a form's image is at the screen's resolution.
     int GetLeft() const { return Left; }
     int GetTop() const { return Top; }
     int GetWidth() const { return Width; }
@@ -82,7 +83,7 @@ public:
     void Invalidate();
     virtual void Paint() {}
 
-    // Mouse input in the control's own coordinates. The events fire from these methods.
+    // Mouse input in the control's own coordinates (pixels). The events fire from these methods.
     virtual void MouseDown(TMouseButton Button, TShiftState Shift, int X, int Y);
     virtual void MouseMove(TShiftState Shift, int X, int Y);
     virtual void MouseUp(TMouseButton Button, TShiftState Shift, int X, int Y);

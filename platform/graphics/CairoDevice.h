@@ -24,7 +24,7 @@ inline constexpr int MaxImageSide = 32767;
 // ... and an image at most this many pixels in all (1 GiB of 32-bit pixels).
 inline constexpr std::int64_t MaxImagePixels = std::int64_t{1} << 28;
 
-// Why an image of that size cannot be made; empty when it can.
+// Why an image of that size (pixels) cannot be made; empty when it can.
 BARCD_API std::string ImageSizeProblem(std::int64_t width, std::int64_t height);
 
 namespace detail {

@@ -28,6 +28,8 @@ public:
     TBrush Brush;
     TFont Font;
 
+    // Coordinates and extents are pixels of the device, in the canvas's own coordinates
+    // (the offset moves them onto the device).
     void Rectangle(int X1, int Y1, int X2, int Y2);
     // Text in 8-bit Latin-1, as the components hold theirs.
     void TextOut(int X, int Y, std::string_view Text);

@@ -11,9 +11,9 @@
 namespace barcd {
 
 struct BARCD_API TFontMetrics {
-    double EmPixels = 0;      // the size the glyphs are drawn at
-    int CellHeight = 0;       // height of the text cell
-    int Ascent = 0;           // from the top of the cell to the baseline
+    double EmPixels = 0;      // the size the glyphs are drawn at, pixels
+    int CellHeight = 0;       // height of the text cell, pixels
+    int Ascent = 0;           // from the top of the cell to the baseline, pixels
 };
 
 // The family a requested name is pinned to ("Liberation Sans", ...).

@@ -22,6 +22,7 @@ public:
     // pixel ink or not, as a printer prints it (an image of two colours stays two colours).
     enum class TTextRendering { Antialiased, Bilevel };
 
+    // width, height in pixels, ppiX, ppiY in pixels per inch (the PNG file's resolution).
     // Sizes below 1 give a one-pixel side. EDeviceError past the image limits.
     TImageDevice(int width, int height, int ppiX, int ppiY, TColor background = clWhite,
                  TPixelFormat format = TPixelFormat::Rgb,

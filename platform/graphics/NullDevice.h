@@ -6,7 +6,7 @@
 namespace barcd {
 
 // Draws nothing; gives a resolution and an extent (a control without a window, a printer
-// before its job starts).
+// before its job starts). ppiX, ppiY: pixels per inch; extent: in its pixels.
 class BARCD_API TNullDevice : public TCanvasDevice {
 public:
     TNullDevice(int ppiX, int ppiY, TRect extent) : PpiX(ppiX), PpiY(ppiY), Area(extent) {}

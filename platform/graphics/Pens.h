@@ -12,7 +12,7 @@ enum class TBrushStyle { bsSolid, bsClear };
 
 struct BARCD_API TPen {
     TColor Color = clBlack;
-    int Width = 1;
+    int Width = 1;  // pixels of the device drawn on
     TPenStyle Style = TPenStyle::psSolid;
 };
 
@@ -27,7 +27,8 @@ using TFontStyles = unsigned;  // a set of TFontStyle bits
 class BARCD_API TFont {
 public:
     std::string Name = "Liberation Sans";
-    // Positive: height of the text cell in pixels. Negative: height of the characters (em).
+    // Positive: height of the text cell in pixels. Negative: height of the characters (em),
+    // in pixels too.
     int Height = -11;
     TFontStyles Style = 0;
     TColor Color = clBlack;

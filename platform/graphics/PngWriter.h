@@ -11,11 +11,11 @@ namespace barcd {
 // (the top byte is ignored); or, given a palette, rows of one byte per pixel, each an index
 // into it. Either way the file is the same for the same colours.
 struct BARCD_API TPngImage {
-    int Width = 0;
+    int Width = 0;   // pixels
     int Height = 0;
     const std::uint8_t* Data = nullptr;
     int Stride = 0;            // bytes from one row to the next
-    int PixelsPerInchX = 96;   // written to the pHYs chunk
+    int PixelsPerInchX = 96;   // written to the pHYs chunk (as pixels per metre)
     int PixelsPerInchY = 96;
     // 256 colours 0xXXRRGGBB for rows of indexes; null for rows of 32-bit pixels.
     const std::uint32_t* Palette = nullptr;

@@ -26,6 +26,7 @@ struct BARCD_API TRecordedOp {
 
 class BARCD_API TRecordingDevice : public TCanvasDevice {
 public:
+    // width, height: its extent in device pixels; ppiX, ppiY: pixels per inch.
     TRecordingDevice(int width, int height, int ppiX, int ppiY)
         : Width(width), Height(height), PpiX(ppiX), PpiY(ppiY) {}
 
@@ -41,7 +42,7 @@ public:
     void Clear() { Recorded.clear(); }
     // The union of what the operations touch; empty when nothing was drawn.
     TRect DrawnBounds() const;
-    // Draws every operation again on target, moved by (dx, dy).
+    // Draws every operation again on target, moved by (dx, dy) device pixels.
     void ReplayOn(TCanvasDevice& target, int dx, int dy) const;
 
 private:

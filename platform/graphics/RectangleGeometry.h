@@ -12,7 +12,7 @@ namespace barcd {
 struct BARCD_API TRectangleGeometry {
     TRect Interior;    // what the brush fills; empty with a clear brush
     TRect FrameOuter;  // outer edge of the pen's frame; empty with a clear pen
-    int FrameWidth = 0;
+    int FrameWidth = 0;  // pixels
 
     // Everything the operation touches.
     TRect Covered() const { return Interior.Union(FrameOuter); }

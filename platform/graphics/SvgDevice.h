@@ -16,7 +16,8 @@ namespace barcd {
 class BARCD_API TSvgDevice : public TCanvasDevice {
 public:
     // The document goes to out (not owned; it must outlive the device) when it is finished.
-    // Sizes below 1 give a one-pixel side.
+    // width, height: the page in device pixels, each 1/ppiX (1/ppiY) inch; sizes below 1
+    // give a one-pixel side.
     TSvgDevice(TByteSink& out, int width, int height, int ppiX, int ppiY);
 
     int PixelsPerInchX() const override { return PpiX; }

@@ -1,5 +1,7 @@
 #pragma once
-// Basic value types of the host layer: colours, points, rectangles.
+// Basic value types of the host layer: colours, points, rectangles. Points, sizes and
+// rectangles are in whole pixels of whatever they are given for: a device's pixels, a
+// canvas's, or a control's parent's.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,7 +52,7 @@ struct BARCD_API TRect {
     std::int64_t Width() const { return std::int64_t{Right} - Left; }
     std::int64_t Height() const { return std::int64_t{Bottom} - Top; }
     bool IsEmpty() const { return Right <= Left || Bottom <= Top; }
-    // Moved, each side clamped to the 32-bit range.
+    // Moved by dx, dy pixels, each side clamped to the 32-bit range.
     TRect Offset(int dx, int dy) const;
     TRect Intersect(const TRect& o) const;
     TRect Union(const TRect& o) const;  // an empty side does not count

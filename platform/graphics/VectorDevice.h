@@ -21,6 +21,7 @@ public:
     // rectangle: a bar of several modules is one fill, as it rasterises the same. Off only to
     // measure against.
     enum class TFillMerging { Merge, Separate };
+    // width, height: the page in device pixels, each 1/ppiX (1/ppiY) inch.
     TVectorDevice(TFormat format, TByteSink& out, int width, int height, int ppiX, int ppiY,
                   TFillMerging merging = DefaultFillMerging());
     // What devices made without saying get: Merge, unless a benchmark or a test measuring

@@ -19,9 +19,9 @@ BARCD_API std::string Utf16ResourceText(std::span<const std::uint8_t> bytes);
 
 // A device-independent bitmap with a colour table (1, 4 or 8 bits per pixel, uncompressed).
 struct BARCD_API TResourceBitmap {
-    int Width = 0;
+    int Width = 0;  // pixels
     int Height = 0;
-    int BitCount = 0;
+    int BitCount = 0;  // bits per pixel
     std::vector<TColor> Colours;        // the colour table
     std::vector<std::uint8_t> Indices;  // Width × Height, top row first
     TColor PixelAt(int x, int y) const { return Colours[Indices[std::size_t(y) * Width + x]]; }

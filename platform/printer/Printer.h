@@ -32,8 +32,8 @@ public:
     // media the printer has: this picks the media of that size, unless SetMedia chose one; a
     // size it has none of keeps the job from beginning.
     void SetPaperSize(double widthInches, double heightInches);
-    int GetPageWidth() const;   // pixels
-    int GetPageHeight() const;
+    int GetPageWidth() const;   // pixels at the resolution
+    int GetPageHeight() const;  // pixels at the resolution
 
     // Where the next job goes: "name.pdf" for one PDF, "name.png" for name-1.png, name-2.png...
     // (a job of 10 pages or more ends with them named to the width of its count: name-01.png

@@ -122,6 +122,35 @@ done
 check_png "$work/ex-load-package/load_package" "$work/ex-loaded.png"
 label_report "$work/ex-label-report/label_report" "$work/labels"
 
+# The README's C++ program and CMake lines, as printed, make a project that draws an EAN-13.
+readme=$here/../../README.md
+mkdir -p "$work/readme"
+awk '/^```cpp$/ { inside = 1; block = ""; next }
+     inside && /^```$/ { inside = 0; if (block ~ /barcd\/Barcode\.h/) { printf "%s", block; exit } }
+     inside { block = block $0 "\n" }' "$readme" >"$work/readme/app.cpp"
+grep -q 'barcd::Render(' "$work/readme/app.cpp" || fail "the README shows no barcd::Render program"
+{
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(readme LANGUAGES CXX)\n'
+  printf 'add_executable(app app.cpp)\n'
+  printf 'target_compile_options(app PRIVATE -Wall -Wextra -Wpedantic -Werror)\n'
+  awk '/^```cmake$/ { inside = 1; next } inside && /^```$/ { exit } inside' "$readme"
+} >"$work/readme/CMakeLists.txt"
+grep -qxF "$snippet" "$work/readme/CMakeLists.txt" ||
+  fail "the README's CMake lines are not its find_package line"
+"$cmake" -S "$work/readme" -B "$work/readme/build" -DCMAKE_PREFIX_PATH="$prefix" \
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$work/readme.log" 2>&1 &&
+  "$cmake" --build "$work/readme/build" >>"$work/readme.log" 2>&1 ||
+  { cat "$work/readme.log" >&2; fail "the README's program does not build as printed"; }
+(cd "$work/readme" && build/app >app.log 2>&1) ||
+  { cat "$work/readme/app.log" >&2; fail "the README's program failed"; }
+reads "4006381333931 " "$work/readme/ean13.png"
+grep -q 'SVG: [1-9][0-9]* bytes' "$work/readme/app.log" ||
+  fail "the README's program made no SVG bytes"
+# Its defaults are barcd's: the installed barcd writes the same file.
+"$prefix/bin/barcd" render --type EAN13 --text 400638133393 --dpi 300 -o "$work/readme/barcd.png"
+cmp -s "$work/readme/ean13.png" "$work/readme/barcd.png" ||
+  fail "barcd::Render and barcd render write different files for the same EAN-13"
+
 # one_symbol: the same EAN-13 as a PNG and an SVG (read once rasterised), through
 # barcd::Render; once more compiled with barcd-render.pc's flags.
 one_symbol "$work/ex-one-symbol/one_symbol" "$work/one-symbol"
