@@ -52,10 +52,7 @@ snippet=$(grep -m 1 '^find_package(barcd ' "$root/README.md")
 for example in one-symbol label-report; do
   grep -qxF "$snippet" "$examples/$example/CMakeLists.txt" ||
     fail "the example $example does not find barcd with the README's line: $snippet"
-  cmake -S "$examples/$example" -B "$work/ex-$example" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_BUILD_TYPE=Release >"$work/ex-$example.log" 2>&1 &&
-    cmake --build "$work/ex-$example" >>"$work/ex-$example.log" 2>&1 ||
-    { cat "$work/ex-$example.log" >&2; fail "the example $example does not build"; }
+  build_project "$examples/$example" "$work/ex-$example" "the example $example"
 done
 linked_statically "$work/ex-one-symbol/one_symbol"
 one_symbol "$work/ex-one-symbol/one_symbol" "$work/one-symbol"

@@ -2,6 +2,15 @@
 # Running the consumer programs and reading back what they drew, with each decoder there is
 # (zbarimg, ZXingReader); sourced by the scripts that build them, which define fail.
 
+# Configures and builds a CMake project against the installed tree in $prefix (with $cmake
+# and $cxx when set); its log beside the build folder.
+build_project() {  # the source folder, the build folder, what it is (for the failure)
+  "${cmake:-cmake}" -S "$1" -B "$2" -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_CXX_COMPILER="${cxx:-c++}" -DCMAKE_BUILD_TYPE=Release >"$2.log" 2>&1 &&
+    "${cmake:-cmake}" --build "$2" >>"$2.log" 2>&1 ||
+    { cat "$2.log" >&2; fail "$3 does not build"; }
+}
+
 # The texts each decoder there is reads in images, sorted, one line: "<decoder>: <texts>".
 decoded() {  # the images
   if command -v zbarimg >/dev/null; then

@@ -114,10 +114,7 @@ snippet=$(grep -m 1 '^find_package(barcd ' "$here/../../README.md") ||
 for example in one-symbol label-report load-package; do
   grep -qxF "$snippet" "$examples/$example/CMakeLists.txt" ||
     fail "the example $example does not find barcd with the README's line: $snippet"
-  "$cmake" -S "$examples/$example" -B "$work/ex-$example" -DCMAKE_PREFIX_PATH="$prefix" \
-    -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$work/ex-$example.log" 2>&1 &&
-    "$cmake" --build "$work/ex-$example" >>"$work/ex-$example.log" 2>&1 ||
-    { cat "$work/ex-$example.log" >&2; fail "the example $example does not build"; }
+  build_project "$examples/$example" "$work/ex-$example" "the example $example"
 done
 check_png "$work/ex-load-package/load_package" "$work/ex-loaded.png"
 label_report "$work/ex-label-report/label_report" "$work/labels"
@@ -137,10 +134,7 @@ grep -q 'barcd::Render(' "$work/readme/app.cpp" || fail "the README shows no bar
 } >"$work/readme/CMakeLists.txt"
 grep -qxF "$snippet" "$work/readme/CMakeLists.txt" ||
   fail "the README's CMake lines are not its find_package line"
-"$cmake" -S "$work/readme" -B "$work/readme/build" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release >"$work/readme.log" 2>&1 &&
-  "$cmake" --build "$work/readme/build" >>"$work/readme.log" 2>&1 ||
-  { cat "$work/readme.log" >&2; fail "the README's program does not build as printed"; }
+build_project "$work/readme" "$work/readme/build" "the README's program, as printed,"
 (cd "$work/readme" && build/app >app.log 2>&1) ||
   { cat "$work/readme/app.log" >&2; fail "the README's program failed"; }
 reads "4006381333931 " "$work/readme/ean13.png"
