@@ -135,16 +135,21 @@ TEST_F(DataBindingTest, TextFollowsTheCursorAndPostedEdits) {
     Table.First();
     EXPECT_EQ(bc.GetText(), "4006381333931");
 
+    // The link knows when its data set is being edited, and when no longer.
+    EXPECT_FALSE(bc.GetDataLink().GetEditing());
     Table.Edit();
+    EXPECT_TRUE(bc.GetDataLink().GetEditing());
     Table.FieldByName("code").SetAsString("55");
     EXPECT_EQ(bc.GetText(), "0000055") << "a field change is shown at once";
     Table.FieldByName("name").SetAsString("other field");
     EXPECT_EQ(bc.GetText(), "0000055");
     Table.Post();
+    EXPECT_FALSE(bc.GetDataLink().GetEditing());
     EXPECT_EQ(bc.GetText(), "0000055");
     Table.Edit();
     Table.FieldByName("code").SetAsString("66");
     Table.Cancel();
+    EXPECT_FALSE(bc.GetDataLink().GetEditing());
     EXPECT_EQ(bc.GetText(), "0000055") << "cancel shows the posted value again";
 
     TSQLiteQuery check(nullptr);
