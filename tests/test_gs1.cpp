@@ -104,7 +104,7 @@ TEST(Gs1Test, DataLengthsHoldAtTheirBoundsAndNoFurther) {
         // Characters.
         {"[30]12a4", "(30) variable count: character 3 of \"12a4\" is not a digit"},
         {"[10]AB CD", "(10) batch or lot number: character 3 of \"AB CD\" is not one GS1 allows"},
-        {"[10]az09!\"%&'()*+,-./", ""},
+        {"[10]AZaz09!\"%&'()*+,-./", ""},
         {"[10]:;<=>?_", ""},
         {"[10]A#", "(10) batch or lot number: character 2 of \"A#\" is not one GS1 allows"},
         // Identifiers: two to four digits in brackets.
