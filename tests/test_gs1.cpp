@@ -153,6 +153,8 @@ TEST(Gs1Test, DataRunsToTheNextIdentifierInBracketsOfTheSameKind) {
         {"(01)09501101530003(10)A(", "0109501101530003" "10A("},
         // Four-digit identifiers follow as well as two-digit ones.
         {"(01)09501101530003(3103)000250", "0109501101530003" "3103000250"},
+        // ... and need no separator after them where their first two digits fix the length.
+        {"(3103)000250(10)AB", "3103000250" "10AB"},
     };
     for (const TCase& c : cases) EXPECT_EQ(Gs1ElementString(c.Bracketed), c.Text) << c.Bracketed;
     // An identifier of variable length must come last.
