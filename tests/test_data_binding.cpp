@@ -282,6 +282,36 @@ TEST_F(DataBindingTest, ComponentsOwnedByOneFormGoInAnyOrder) {
     Table.Close();
 }
 
+// A field link hears of a change to its own field and of a new record, not of a change to
+// another field; a link with no handler is told the same without calling one.
+TEST_F(DataBindingTest, AFieldLinkHearsOfItsOwnFieldAndOfNewRecordsOnly) {
+    TFieldDataLink bare;
+    bare.SetDataSource(&Source);
+    bare.SetFieldName("code");
+    TFieldDataLink link;
+    int changes = 0;
+    link.OnDataChange = [&](TObject* sender) {
+        EXPECT_EQ(sender, &link);
+        ++changes;
+    };
+    link.SetDataSource(&Source);
+    link.SetFieldName("code");
+    Table.Open();
+    EXPECT_EQ(link.GetField(), Table.FindField("code"));
+    changes = 0;
+    Table.Edit();
+    Table.FieldByName("name").SetAsString("other field");
+    EXPECT_EQ(changes, 0) << "another field changed";
+    Table.FieldByName("code").SetAsString("77");
+    EXPECT_EQ(changes, 1) << "its field changed";
+    Table.Cancel();
+    changes = 0;
+    Table.Next();
+    EXPECT_EQ(changes, 1) << "a new record";
+    EXPECT_EQ(bare.GetField(), Table.FindField("code"));
+    Table.Close();
+}
+
 TEST_F(DataBindingTest, EachStepOfADataChangeRedrawsAVisibleControl) {
     TRecordingForm form;
     TPrintBarcode bc(nullptr);
