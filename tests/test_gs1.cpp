@@ -103,6 +103,7 @@ TEST(Gs1Test, DataLengthsHoldAtTheirBoundsAndNoFurther) {
          "(91) company internal information takes at most 90 characters, not 91"},
         // Characters.
         {"[30]12a4", "(30) variable count: character 3 of \"12a4\" is not a digit"},
+        {"[30]x2", "(30) variable count: character 1 of \"x2\" is not a digit"},
         {"[10]AB CD", "(10) batch or lot number: character 3 of \"AB CD\" is not one GS1 allows"},
         {"[10]AZaz09!\"%&'()*+,-./", ""},
         {"[10]:;<=>?_", ""},
