@@ -114,6 +114,9 @@ TEST(Gs1Test, DataLengthsHoldAtTheirBoundsAndNoFurther) {
         {"[1a]6", "character 1: \"1a\" is not an application identifier (2 to 4 digits)"},
         {"[23]1", "(23) is not an application identifier barcd knows"},
         {"[3103", "character 1: \"[\" is not closed"},
+        {"[]5", "character 1: \"\" is not an application identifier (2 to 4 digits)"},
+        // Data that is not there: the next identifier follows at once.
+        {"[10][21]A", "(10) batch or lot number needs at least 1 character, not 0"},
         {"", "give application identifiers such as [01]..."},
     };
     for (const TCase& c : cases) EXPECT_EQ(Refusal(c.Bracketed), c.Refusal) << c.Bracketed;
@@ -151,6 +154,7 @@ TEST(Gs1Test, DataRunsToTheNextIdentifierInBracketsOfTheSameKind) {
         {"(01)09501101530003(10)A(1)", "0109501101530003" "10A(1)"},
         {"(01)09501101530003(10)A(12345)", "0109501101530003" "10A(12345)"},
         {"(01)09501101530003(10)A(1x)", "0109501101530003" "10A(1x)"},
+        {"(01)09501101530003(10)A(x1)", "0109501101530003" "10A(x1)"},
         {"(01)09501101530003(10)A(", "0109501101530003" "10A("},
         // Four-digit identifiers follow as well as two-digit ones.
         {"(01)09501101530003(3103)000250", "0109501101530003" "3103000250"},
