@@ -24,12 +24,14 @@ public:
     int Fetched = 0;  // records handed over
     int Rewound = 0;
     int Counted = 0;
+    bool SecondField = false;  // a field no record gives a value for
 
     std::string Value() { return GetFields().at(0)->GetAsString(); }
 
 protected:
     std::vector<TFieldDef> OpenCursor() override {
         Given = 0;
+        if (SecondField) return {{"v", TFieldType::ftString}, {"w", TFieldType::ftString}};
         return {{"v", TFieldType::ftString}};
     }
     bool FetchRecord(TRawRecord& record) override {
@@ -217,6 +219,19 @@ TEST(DataSetTest, RecordsAreCountedOnceAndAClosedDataSetHasNone) {
     EXPECT_EQ(empty.GetRecordCount(), 0);
     EXPECT_EQ(empty.GetRecordCount(), 0);
     EXPECT_EQ(empty.Counted, 0);
+}
+
+// A record that ends before the data set's last field leaves the fields after it null.
+TEST(DataSetTest, AFieldARecordGivesNoValueForIsNull) {
+    TCountingDataSet ds(2);
+    ds.SecondField = true;
+    ds.Open();
+    for (int record = 1; record <= 2; ++record) {
+        EXPECT_EQ(ds.Value(), std::to_string(record));
+        EXPECT_TRUE(ds.FieldByName("w").IsNull());
+        EXPECT_EQ(ds.FieldByName("w").GetAsString(), "");
+        ds.Next();
+    }
 }
 
 }  // namespace
