@@ -201,6 +201,7 @@ TEST(Gs1Test, AnIdentifierInBracketsIsFoundWhereItStarts) {
         {"(01)09501101530003", 1}, {"x[17]", 2},     {"ab(7001)", 3}, {"(0123)", 1},
         {"(1)2", 0},               {"(12345)", 0},   {"(01]", 0},     {"[01)", 0},
         {"(01", 0},                {"(", 0},         {"", 0},         {"a(1)(22)", 5},
+        {"(x01)", 0},              {"[a12](34)", 6},
     };
     for (const TCase& c : cases) EXPECT_EQ(Gs1BracketPosition(c.Text), c.At) << c.Text;
 }
