@@ -219,6 +219,8 @@ TEST_F(FormFileTest, ABadFileGivesOneErrorWithItsPlaceAndLeavesNothing) {
         std::string Says;
     };
     const std::string deep = std::string(70, '[') + std::string(70, ']');
+    // Five levels lead to the property: 59 arrays in it make 64 levels, the most a file has.
+    const auto nest = [](int n) { return std::string(n, '[') + std::string(n, ']'); };
     const TCase cases[] = {
         {FormWith(counted + R"({"class": "TPrintBarcode", "name": "A"},
                                {"class": "TPrintBarcode", "name": "B",
@@ -250,6 +252,10 @@ TEST_F(FormFileTest, ABadFileGivesOneErrorWithItsPlaceAndLeavesNothing) {
          "/object/children/1: the key \"name\" appears twice"},
         {FormWith(counted + R"({"class": "TPrintBarcode", "properties": {"Width": )" + deep + "}}"),
          "nested deeper than 64 levels"},
+        {FormWith(counted + R"({"class": "TPrintBarcode", "properties": {"Width": )" + nest(59) + "}}"),
+         "/object/children/1/properties/Width: takes a whole number, not an array"},
+        {FormWith(counted + R"({"class": "TPrintBarcode", "properties": {"Width": )" + nest(60) + "}}"),
+         "/0/0: nested deeper than 64 levels"},
         {FormWith(counted + R"({"class": "TSQLiteQuery", "name": "Q",
                                 "properties": {"DatabaseName": "missing.db", "SQL": "SELECT 1",
                                                "Active": true}})"),
