@@ -137,10 +137,13 @@ TEST(DataSetTest, EofAndBofAreReachedByTryingToMovePastAnEnd) {
     // Any distance stops at the ends, the largest too.
     EXPECT_EQ(ds.MoveBy(LONG_MAX), 2);
     EXPECT_TRUE(ds.GetEof());
+    EXPECT_EQ(ds.MoveBy(0), 0);
+    EXPECT_TRUE(ds.GetEof()) << "a move of nothing leaves it past the end";
     EXPECT_EQ(ds.MoveBy(LONG_MIN), -3);
     EXPECT_TRUE(ds.GetBof());
     EXPECT_EQ(ds.Value(), "1");
     EXPECT_EQ(ds.MoveBy(0), 0);
+    EXPECT_TRUE(ds.GetBof()) << "a move of nothing leaves it before the start";
 
     // An empty data set is at both ends, wherever it is moved.
     TCountingDataSet empty(0);
