@@ -230,6 +230,7 @@ TEST_F(FormFileTest, ABadFileGivesOneErrorWithItsPlaceAndLeavesNothing) {
         {"{\"barcd\": \"form\",\n \"version\": 1,\n \"object\": {\"class\" \"TForm\"}}",
          "labels.json: line 3, column 27: not valid JSON: syntax error"},
         {"{\"class\" \"TForm\"}", "labels.json: line 1, column 16: not valid JSON: syntax error"},
+        {"\n{\"class\" \"TForm\"}", "labels.json: line 2, column 16: not valid JSON: syntax error"},
         {FormWith(counted + R"({"class": "TLabel", "name": "L"})"),
          "/object/children/1/class: unknown class \"TLabel\""},
         {FormWith(counted + R"({"class": "TPrintBarcode", "properties": {"Colour": "#ffffff"}})"),
