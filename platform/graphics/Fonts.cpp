@@ -331,6 +331,8 @@ TSize MeasureText(const TFont& font, std::string_view utf8) {
 }
 
 std::optional<char32_t> MissingGlyph(const TFont& font, std::string_view utf8) {
+    // No face to open for no text: a symbol without a caption asks too.
+    if (utf8.empty()) return std::nullopt;
     const TCairoFont resolved = ResolveCairoFont(font);
     cairo_matrix_t size;
     cairo_matrix_t identity;
