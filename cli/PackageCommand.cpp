@@ -39,6 +39,7 @@ bool PackageLinkedIn() {
 // the build made it; "" when neither is there (libraries built static).
 std::string SharedPackageFile() {
     namespace fs = std::filesystem;
+    if (std::string_view(BARCD_BUILT_PACKAGE).empty()) return "";
     std::error_code ec;
     const fs::path program = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
