@@ -1,8 +1,9 @@
 // Whatever stops barcd, nothing is lost and nothing is half-done: report, form --save, render
 // and batch killed with SIGKILL at random points over existing outputs leave each old output
-// as it was or the new one whole, and no other file; a report of PNG pages stopped by SIGTERM
-// takes its pages back; two batches in one folder, one overwriting and one resuming, both
-// finish; read-only outputs are kept unless --force says otherwise.
+// as it was or the new one whole, and no other file (with named temporaries, as on a file
+// system without unnamed files: none once the next run is done); a report of PNG pages
+// stopped by SIGTERM takes its pages back; two batches in one folder, one overwriting and one
+// resuming, both finish; read-only outputs are kept unless --force says otherwise.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -103,13 +104,17 @@ protected:
 
     // Runs the command once into a folder holding `old` to learn what it writes, then
     // kills it with SIGKILL at random points, each time over the old outputs: every file is
-    // then the old one as it was or the new one whole, and there is no other.
-    void KillAtRandom(const TKillCase& c, const TFiles& old) {
-        SCOPED_TRACE(c.Command);
+    // then the old one as it was or the new one whole, and there is no other. With named
+    // temporaries (as on a file system without unnamed files) the killed run's own may stay,
+    // whole or not, and the next run takes them away.
+    void KillAtRandom(const TKillCase& c, const TFiles& old, bool named = false) {
+        SCOPED_TRACE(std::string(c.Command) + (named ? ", named temporaries" : ""));
+        std::vector<std::string> env;
+        if (named) env.push_back("BARCD_NAMED_TEMPORARIES=1");
         const std::string work = Dir + "/work";
         PutFiles(work, old);
         const auto begun = std::chrono::steady_clock::now();
-        const int status = Finish(Start(work, c.Args));
+        const int status = Finish(Start(work, c.Args, env));
         const auto took = std::chrono::steady_clock::now() - begun;
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the clean run failed";
         const TFiles fresh = FilesIn(work);
@@ -118,9 +123,11 @@ protected:
         const auto longest = std::chrono::duration_cast<std::chrono::microseconds>(took) * 11 / 10;
         int stoppedMidway = 0;
         int linked = 0;
-        for (int kill = 0; kill < Kills; ++kill) {
+        // Named temporaries are the rarer case: half as many kills.
+        const int kills = named ? Kills / 2 : Kills;
+        for (int kill = 0; kill < kills; ++kill) {
             PutFiles(work, old);
-            const pid_t pid = Start(work, c.Args);
+            const pid_t pid = Start(work, c.Args, env);
             ASSERT_GT(pid, 0);
             std::this_thread::sleep_for(std::chrono::microseconds(
                 std::uniform_int_distribution<long>(0, longest.count())(random)));
@@ -136,13 +143,19 @@ protected:
                 const bool isOld = o != old.end() && o->second == bytes;
                 const bool isNew = n != fresh.end() && n->second == bytes;
                 if (!isOld && !isNew && name.rfind(killedTemporary, 0) == 0) {
+                    linking = true;
+                    if (named) continue;
                     // Killed between linking a whole new file under a temporary name and
                     // renaming it over the old one: the two steps no system call joins.
                     bool whole = false;
                     for (const auto& [_, made] : fresh) whole = whole || made == bytes;
                     EXPECT_TRUE(whole) << "kill " << kill << ": " << name << " is not whole";
-                    EXPECT_FALSE(linking) << "kill " << kill << ": more than one file on its way";
-                    linking = true;
+                    EXPECT_EQ(std::count_if(left.begin(), left.end(),
+                                            [&](const auto& f) {
+                                                return f.first.rfind(killedTemporary, 0) == 0;
+                                            }),
+                              1)
+                        << "kill " << kill << ": more than one file on its way";
                     continue;
                 }
                 EXPECT_TRUE(isOld || isNew) << "kill " << kill << ": " << name
@@ -154,7 +167,7 @@ protected:
             if (linking) {
                 // The next run that replaces a file here takes it away.
                 ++linked;
-                ASSERT_EQ(Finish(Start(work, c.Args)), 0);
+                ASSERT_EQ(Finish(Start(work, c.Args, env)), 0);
                 for (const auto& [name, bytes] : FilesIn(work))
                     EXPECT_NE(name.rfind(killedTemporary, 0), 0u)
                         << "kill " << kill << ": the next run left " << name;
@@ -164,10 +177,12 @@ protected:
                     EXPECT_TRUE(left.count(name)) << "kill " << kill << ": " << name << " is gone";
                 }
             }
-            stoppedMidway += WIFSIGNALED(st) && (mixed || left == old);
+            stoppedMidway += WIFSIGNALED(st) && (mixed || linking || left == old);
         }
         EXPECT_GT(stoppedMidway, 0) << "no kill landed before the run ended";
-        EXPECT_LE(linked, Kills / 4) << "kills fell between link and rename too often";
+        if (!named) {
+            EXPECT_LE(linked, Kills / 4) << "kills fell between link and rename too often";
+        }
     }
 
     std::string Dir;
@@ -175,10 +190,11 @@ protected:
 };
 
 TEST_F(KillSafetyTest, RenderKilledAnywhereLeavesTheOldSymbolOrTheNewOne) {
-    KillAtRandom({"render",
-                  {"render", "--type", "EAN13", "--text", "400638133393", "--dpi", "4800",
-                   "--magnification", "2", "-o", "label.png"}},
-                 {{"label.png", "the old label"}, {"notes.txt", "kept"}});
+    for (const bool named : {false, true})
+        KillAtRandom({"render",
+                      {"render", "--type", "EAN13", "--text", "400638133393", "--dpi", "4800",
+                       "--magnification", "2", "-o", "label.png"}},
+                     {{"label.png", "the old label"}, {"notes.txt", "kept"}}, named);
 }
 
 TEST_F(KillSafetyTest, FormSaveKilledAnywhereLeavesTheOldFileOrTheNewOne) {
@@ -190,14 +206,16 @@ TEST_F(KillSafetyTest, FormSaveKilledAnywhereLeavesTheOldFileOrTheNewOne) {
     WriteFile(Dir, "big.json",
               R"({"barcd":"form","version":1,"object":{"class":"TForm","name":"F",)"
               R"("properties":{"Width":400,"Height":300},"children":[)" + children + "]}}");
-    KillAtRandom({"form --save", {"form", "../big.json", "--save", "saved.json"}},
-                 {{"saved.json", "{\"an old\": \"form\"}\n"}});
+    for (const bool named : {false, true})
+        KillAtRandom({"form --save", {"form", "../big.json", "--save", "saved.json"}},
+                     {{"saved.json", "{\"an old\": \"form\"}\n"}}, named);
 }
 
 TEST_F(KillSafetyTest, ReportKilledAnywhereLeavesTheOldPagesOrTheNewOnes) {
-    KillAtRandom({"report to PDF", {"report", "../reports/labels.json", "-o", "labels.pdf",
-                                    "--dpi", "600", "-q"}},
-                 {{"labels.pdf", "%PDF- an old one"}});
+    for (const bool named : {false, true})
+        KillAtRandom({"report to PDF", {"report", "../reports/labels.json", "-o", "labels.pdf",
+                                        "--dpi", "600", "-q"}},
+                     {{"labels.pdf", "%PDF- an old one"}}, named);
     TFiles oldPages;
     for (int page = 1; page <= 9; ++page)
         oldPages["page-00" + std::to_string(page) + ".png"] = "old page " + std::to_string(page);
@@ -209,9 +227,10 @@ TEST_F(KillSafetyTest, ReportKilledAnywhereLeavesTheOldPagesOrTheNewOnes) {
 TEST_F(KillSafetyTest, BatchKilledAnywhereLeavesEveryOldFileOrItsNewOne) {
     TFiles old;
     for (int id = 1; id <= 240; id += 7) old[std::to_string(id) + ".png"] = "old " + std::to_string(id);
-    KillAtRandom({"batch", {"batch", "--db", Db, "--table", "products", "--field", "code",
-                            "--type", "EAN13", "--dpi", "600", "--out-dir", ".", "-q"}},
-                 old);
+    for (const bool named : {false, true})
+        KillAtRandom({"batch", {"batch", "--db", Db, "--table", "products", "--field", "code",
+                                "--type", "EAN13", "--dpi", "600", "--out-dir", ".", "-q"}},
+                     old, named);
 }
 
 // SIGTERM in the middle of a report of PNG pages: the report stops after the record in hand
