@@ -165,6 +165,10 @@ TEST_F(FormFileTest, ReferencesResolveWhateverTheirOrderAndDataSetsOpenBeforeLoa
     EXPECT_EQ(static_cast<TPrintBarcode*>(form->FindComponent("Code"))->GetText(), "000424365350");
     // Written back beside the database, the name is relative again.
     EXPECT_NE(Write(*form, dir).find("\"DatabaseName\": \"sample.db\""), std::string::npos);
+    // A file name given as empty stays empty: it names no file in the folder.
+    auto blank = Read(FormWith(R"({"class": "TSQLiteQuery", "name": "Q",
+                                   "properties": {"DatabaseName": ""}})"), dir);
+    EXPECT_EQ(static_cast<TSQLiteQuery*>(blank->FindComponent("Q"))->GetDatabaseName(), "");
 }
 
 // While a file is read its controls store and draw nothing: a Code 128 control, which sizes
