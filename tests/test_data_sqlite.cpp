@@ -253,6 +253,21 @@ TEST_F(SQLiteTest, TableEditPostsTheChangedFieldsAndCancelRestores) {
     t.FieldByName("code").SetAsString("777");
     t.Close();
     EXPECT_EQ(Scalar("SELECT code FROM products WHERE id = 2"), "777");
+
+    // A record posted while it is the oldest the window keeps is kept as posted.
+    TSQLiteTable w(nullptr);
+    w.SetDatabaseName(Db);
+    w.SetTableName("products");
+    w.SetCacheSize(2);
+    w.Open();
+    w.Next();
+    w.Prior();  // record 1 of the two kept
+    w.Edit();
+    w.FieldByName("code").SetAsString("5555");
+    w.Post();
+    w.Next();
+    w.Prior();
+    EXPECT_EQ(w.FieldByName("code").GetAsString(), "5555");
 }
 
 TEST_F(SQLiteTest, HostileValuesStoredInFieldsStayData) {
