@@ -332,7 +332,10 @@ TEST_F(FormFileTest, TheTextIsAtMostFourTimesItsCompactFormWithChildrenTwoSpaces
         while (std::getline(lines, line)) {
             const std::size_t indent = line.find_first_not_of(' ');
             if (!previous.empty() && (previous.back() == '[' || previous == "{")) {
-                EXPECT_TRUE(indent == before + 2 || (indent == before && indent >= 32)) << line;
+                // Sixteen levels in, 32 spaces, the lines go no further in.
+                EXPECT_TRUE((indent == before + 2 && indent <= 32) ||
+                            (indent == before && indent == 32))
+                    << line;
             } else if (!previous.empty()) {
                 EXPECT_LE(indent, before) << line;
             }
