@@ -181,6 +181,11 @@ TEST_F(CSVTest, ErrorsNameTheFileAndTheLine) {
          "line 5: 3 fields, the header has 4 (read with the delimiter \",\")"},
         {"a,b\n1,2,3\n", "line 2: 3 fields, the header has 2 (read with the delimiter \",\")"},
         {"a,b\n1\n", "line 2: 1 field, the header has 2 (read with the delimiter \",\")"},
+        // Empty lines between records count one line each, whatever ends them.
+        {"a,b\n1,2\n\n\n1\n", "line 5: 1 field, the header has 2 (read with the delimiter \",\")"},
+        {"a,b\r\n1,2\r\n\r\n1\r\n",
+         "line 4: 1 field, the header has 2 (read with the delimiter \",\")"},
+        {"a,b\r1,2\r\r1\r", "line 4: 1 field, the header has 2 (read with the delimiter \",\")"},
         {"a,b\n1,\"open\n2,3\n", "line 2: a quoted field is not closed before the end of the file"},
         {"a,b\n1,\"x\"y\n", "line 2: text after the closing quote of field 2"},
         {"", "the file is empty; its first line must name the fields"},
