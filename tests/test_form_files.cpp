@@ -349,6 +349,32 @@ TEST_F(FormFileTest, TheTextIsAtMostFourTimesItsCompactFormWithChildrenTwoSpaces
 
 // A form whose text with spaces is past the bound is written without them and reads back as it
 // was; one past the bound even so is refused, and nothing is written.
+// Exactly at the bound: a text of 16 MiB with its spaces is written with them, and one of
+// 16 MiB without them is written without them.
+TEST_F(FormFileTest, AFormOfExactly16MiBIsWritten) {
+    const std::string dir = TempDir("form-files-exact");
+    TForm form(nullptr);
+    form.SetName("F");
+    auto* query = new TSQLiteQuery(&form);
+    query->SetName("Q");
+    for (const bool spaced : {true, false}) {
+        const auto size = [&] {
+            const std::string text = Write(form, dir);
+            // Without spaces, the file is the compact text and its line end.
+            return spaced ? text.size() : nlohmann::json::parse(text).dump().size() + 1;
+        };
+        query->SetSQL("x");
+        query->SetSQL(std::string(1 + MaxComponentFileBytes - size(), 'x'));
+        ASSERT_EQ(size(), MaxComponentFileBytes);
+        const std::string path = dir + "/exact.json";
+        WriteComponentFile(path, form, FormFileKind);
+        EXPECT_EQ(fs::file_size(path), MaxComponentFileBytes) << spaced;
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(text.find("\": ") != std::string::npos, spaced);
+    }
+}
+
 TEST_F(FormFileTest, AFormAtTheSizeLimitIsSavedAndReadsBack) {
     const std::string dir = TempDir("form-files-limit");
     TForm form(nullptr);
