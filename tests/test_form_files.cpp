@@ -350,7 +350,7 @@ TEST_F(FormFileTest, TheTextIsAtMostFourTimesItsCompactFormWithChildrenTwoSpaces
 // A form whose text with spaces is past the bound is written without them and reads back as it
 // was; one past the bound even so is refused, and nothing is written.
 // Exactly at the bound: a text of 16 MiB with its spaces is written with them, and one of
-// 16 MiB without them is written without them.
+// 16 MiB without them is written without them; either file reads back.
 TEST_F(FormFileTest, AFormOfExactly16MiBIsWritten) {
     const std::string dir = TempDir("form-files-exact");
     TForm form(nullptr);
@@ -372,6 +372,9 @@ TEST_F(FormFileTest, AFormOfExactly16MiBIsWritten) {
         std::ifstream in(path, std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(text.find("\": ") != std::string::npos, spaced);
+        // ... and read back.
+        const auto back = ReadComponentFile(path, FormFileKind, TForm::ClassInfo());
+        EXPECT_EQ(static_cast<TSQLiteQuery*>(back->FindComponent("Q"))->GetSQL(), query->GetSQL());
     }
 }
 
