@@ -241,3 +241,33 @@ TEST(BarcdCheckTest, AnEmptyResultIsAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A vector format named for the files is drawn at 1200 dpi unless --dpi is given, and check
+// judges it so, as batch writes it: 300 pixels at 96 dpi are too few for this text, at 1200
+// dpi they are not.
+TEST(BarcdCheckTest, AVectorNameIsJudgedAt1200DpiAsBatchWritesIt) {
+    const std::string dir = TempDir("barcd-check-vector");
+    const std::string csv = WriteFile(dir, "codes.csv", "code\nABCDEFGHIJKLMNOPQRST\n");
+    const std::string data = "--csv " + ShellQuote(csv) + " --field code --type Code39 --width 300";
+    const std::string tooNarrow = "does not fit 300 pixels at 96 dpi: it needs 304";
+    const struct {
+        std::string Args;
+        std::string Says;
+    } cases[] = {
+        {"check " + data + " --name '{code}.svg'", "1 record: 1 can be drawn, 0 cannot"},
+        {"check " + data + " --name '{code}.pdf' --dpi 96", tooNarrow},
+        {"check " + data + " --name '{code}.png'", tooNarrow},
+        {"batch " + data + " --name '{code}.svg' --out-dir " + ShellQuote(dir),
+         "1 record: 1 written, 0 failed"},
+        {"batch " + data + " --name '{code}.png' --out-dir " + ShellQuote(dir), tooNarrow},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunBarcd(c.Args);
+        EXPECT_NE((r.Out + r.Err).find(c.Says), std::string::npos)
+            << c.Args << "\n" << r.Out << r.Err;
+    }
+}
+
+}  // namespace
