@@ -131,7 +131,8 @@ TEST_F(BarcdBatchTest, EveryProductOfTheSampleDatabaseDecodesToItsPaddedValue) {
                       " --table products --field code --type-field barcode_type --dpi 300"
                       " --out-dir " + ShellQuote(out) + " --name '{id}-{code}.png'");
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
-    EXPECT_NE(r.Err.find("240 records: 240 written, 0 failed\n"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("240 records: 240 written, 0 failed"), std::string::npos) << r.Err;
+    EXPECT_EQ(r.Err.find("not started"), std::string::npos) << r.Err;
 
     TSQLiteQuery q(nullptr);
     q.SetDatabaseName(Db);
