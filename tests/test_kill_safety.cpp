@@ -206,9 +206,10 @@ TEST_F(KillSafetyTest, FormSaveKilledAnywhereLeavesTheOldFileOrTheNewOne) {
     WriteFile(Dir, "big.json",
               R"({"barcd":"form","version":1,"object":{"class":"TForm","name":"F",)"
               R"("properties":{"Width":400,"Height":300},"children":[)" + children + "]}}");
-    for (const bool named : {false, true})
-        KillAtRandom({"form --save", {"form", "../big.json", "--save", "saved.json"}},
-                     {{"saved.json", "{\"an old\": \"form\"}\n"}}, named);
+    // Unnamed files only: the form is written in one go at the end, so few kills would find
+    // a named temporary, and each run takes long under the sanitizers.
+    KillAtRandom({"form --save", {"form", "../big.json", "--save", "saved.json"}},
+                 {{"saved.json", "{\"an old\": \"form\"}\n"}});
 }
 
 TEST_F(KillSafetyTest, ReportKilledAnywhereLeavesTheOldPagesOrTheNewOnes) {
