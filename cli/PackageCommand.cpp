@@ -278,7 +278,7 @@ private:
             variables.push_back(v.Unit + "." + v.Name + ": " + v.Type + ", exported as " + v.Symbol);
         for (const TPalettePage& page : f.Pages) {
             std::string line = page.Name + ":";
-            for (const TClassInfo* c : page.Classes) line += " " + std::string(c->ClassName);
+            for (const TClassInfo* c : page.Classes) line.append(" ").append(c->ClassName);
             palette.push_back(line);
         }
         list("Units:       ", units);

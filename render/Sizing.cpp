@@ -189,10 +189,11 @@ std::string MinimumWarning(const TTypeChoice& type, int narrow, int dpi) {
     const TBarCodeTraits& row = type.Traits();
     const double got = Millimetres(narrow, dpi);
     if (narrow == 0 || row.MinModuleMm == 0 || got >= row.MinModuleMm - 1e-9) return {};
-    return "the module is " + Figure(got) + " mm (" + PixelCount(narrow) + " at " +
-           std::to_string(dpi) + " dpi), below the " + Figure(row.MinModuleMm) +
-           " mm GS1 sets for " + std::string(row.Title) +
-           (row.MinModuleUse.empty() ? "" : " " + std::string(row.MinModuleUse));
+    std::string line = "the module is " + Figure(got) + " mm (" + PixelCount(narrow) + " at " +
+                       std::to_string(dpi) + " dpi), below the " + Figure(row.MinModuleMm) +
+                       " mm GS1 sets for " + std::string(row.Title);
+    if (!row.MinModuleUse.empty()) line.append(" ").append(row.MinModuleUse);
+    return line;
 }
 
 // The largest EAN and UPC module on a label, 150 % of nominal: it reads well and keeps the
@@ -268,6 +269,10 @@ int WidthForNarrow(const std::function<int(int)>& narrowAt, double target, int s
                    double atLeast) {
     const int least = LeastDrawingWidth(narrowAt, most);
     if (least == 0) return 0;
+    // The narrow width changes at most once in an eighth of the least width (its changes are
+    // a dozen module widths of the whole text apart), so a long text takes steps that long
+    // and is sized in time linear in its length, not quadratic.
+    step = std::max(step, least / 8);
     std::vector<std::pair<int, int>> firsts;  // (width, narrow) where a narrow width begins
     int width = least, narrow = narrowAt(least);
     firsts.push_back({width, narrow});

@@ -30,8 +30,9 @@ BARCD_API std::string DefaultModuleText(const TTypeChoice& type);
 // nothing draws. narrowAt draws at a width and gives its narrow element, 0 when nothing is
 // drawn. The element widths of Code 39 and Interleaved 2 of 5 come from pairs that fit the
 // area and, past the widest pair, from a unit of the area's width, so the narrow width drops
-// once where the pairs end and then only grows: widths are walked in steps of about 8 device
-// pixels, closer than any two changes, and each change is found exactly. With atLeast, a
+// once where the pairs end and then only grows: widths are walked in steps of step pixels or
+// an eighth of the least width that draws, whichever is more, closer than any two changes,
+// and each change is found exactly. With atLeast, a
 // narrow width of at least that many pixels is chosen where there is one.
 BARCD_API int WidthForNarrow(const std::function<int(int)>& narrowAt, double target, int step,
                              int most, double atLeast = 0);

@@ -175,7 +175,9 @@ TEST(BarcdSizingTest, WithNoSizeEveryTypeDrawsWhatItNeedsAndReads) {
             EXPECT_EQ(r.Err, "") << what;
             if (*c.Read == '\0') continue;
             const TGrayImage image = ReadPngGray(png);
-            if (dpi.empty()) EXPECT_EQ(NarrowestBar(image, image.Height / 4), c.Narrow96) << what;
+            if (dpi.empty()) {
+                EXPECT_EQ(NarrowestBar(image, image.Height / 4), c.Narrow96) << what;
+            }
             const auto zbar = DecodeWithZbar(png);
             ASSERT_TRUE(zbar) << what;
             EXPECT_EQ(zbar->Text, c.Read) << what;
