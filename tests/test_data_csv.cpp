@@ -206,6 +206,41 @@ TEST_F(CSVTest, ErrorsNameTheFileAndTheLine) {
     EXPECT_EQ(ErrorOf([&] { Csv.Open(); }), missing + ": no such file");
 }
 
+TEST_F(CSVTest, TheDelimiterFoundIsJudgedOnTheFirstLineAndTheTwentyAfterIt) {
+    // Commas split the first lines in 3, semicolons in 2; a line that does not split in 3
+    // decides for the semicolon only among the lines looked at.
+    auto lines = [](int same, const std::string& then) {
+        std::string bytes;
+        for (int i = 0; i < same; ++i) bytes += "x,y,z;w\n";
+        return bytes + then + "\n";
+    };
+    const struct {
+        std::string Bytes;
+        std::string Says;  // "" when it reads, with the semicolon
+    } cases[] = {
+        {lines(20, "x,y;w"), ""},
+        {lines(21, "x,y;w"), "line 22: 2 fields, the header has 3 (read with the delimiter \",\")"},
+        // One field a line splits nothing, so the semicolon that split the first line wins.
+        {"a;b\nc\n", "line 2: 1 field, the header has 2 (read with the delimiter \";\")"},
+    };
+    for (const auto& c : cases) {
+        Csv.Close();
+        Csv.SetFileName(WriteFile(Dir, "data.csv", c.Bytes));
+        Csv.SetDelimiter(TCSVDataSet::AutoDelimiter);
+        const std::string error = ErrorOf([&] {
+            Csv.Open();
+            while (!Csv.GetEof()) Csv.Next();
+        });
+        if (c.Says.empty()) {
+            EXPECT_EQ(error, "(no error)") << c.Bytes;
+            EXPECT_EQ(Csv.GetUsedDelimiter(), ';') << c.Bytes;
+            EXPECT_EQ(Csv.GetRecordCount(), 20) << c.Bytes;
+        } else {
+            EXPECT_EQ(error, Csv.GetFileName() + ": " + c.Says) << c.Bytes;
+        }
+    }
+}
+
 TEST_F(CSVTest, ReadOnlyAndMovingBackPastTheKeptRecords) {
     std::string bytes = "n,text\n";
     for (int i = 1; i <= 20; ++i) bytes += std::to_string(i) + ",\"r" + std::to_string(i) + "\nx\"\n";

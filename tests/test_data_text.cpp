@@ -148,6 +148,14 @@ TEST(TextDataTest, FilesOfLinesAreARecordALine) {
         EXPECT_EQ(read.Records, c.Records) << c.Name;
         EXPECT_EQ(lines.GetRecordCount(), read.Count) << c.Name;
     }
+    // Read again from the start, past what the data set keeps, the lines count from 1 again.
+    TLinesDataSet lines(nullptr);
+    lines.SetCacheSize(1);
+    lines.SetFileName(WriteFile(dir, "list.txt", "a\n\nb\nc\n"));
+    lines.Open();
+    lines.Last();
+    lines.First();
+    EXPECT_EQ(ReadAll(lines).Records, "a|1\nb|3\nc|4\n");
 }
 
 }  // namespace

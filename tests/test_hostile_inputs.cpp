@@ -13,6 +13,7 @@
 #include "platform/controls/Controls.h"
 #include "platform/data/CSVDataSet.h"
 #include "platform/data/DatabaseError.h"
+#include "platform/data/LinesDataSet.h"
 #include "platform/data/SQLiteDataSets.h"
 #include "platform/graphics/Canvas.h"
 #include "platform/graphics/Fonts.h"
@@ -203,6 +204,28 @@ TEST(CsvLimitTest, RecordsPastTheReadersLimitsAreRefusedOrKeptOut) {
     csv.Open();
     EXPECT_EQ(csv.FieldCount(), static_cast<int>(MaxCSVFields));
     EXPECT_EQ(csv.GetRecordCount(), 1);
+}
+
+// A file of lines keeps a line of 16 MiB; a longer one is that record's problem, and the
+// lines around it read as ever.
+TEST(CsvLimitTest, ALineOfAFileOfLinesIsKeptUpTo16MiB) {
+    const std::string dir = TempDir("hostile-inputs-lines-limits");
+    for (const std::size_t size : {MaxFieldValueBytes, MaxFieldValueBytes + 1}) {
+        TLinesDataSet lines(nullptr);
+        lines.SetFileName(WriteFile(dir, "list.txt", "1\n" + std::string(size, 'x') + "\n2\n"));
+        lines.Open();
+        std::string seen;
+        for (; !lines.GetEof(); lines.Next()) {
+            const TField& line = lines.FieldByName("line");
+            seen += std::to_string(line.GetAsString().size()) + " ";
+            if (line.GetAsString().size() != 1) seen += "(" + line.TextProblem() + ") ";
+        }
+        const bool kept = size == MaxFieldValueBytes;
+        EXPECT_EQ(seen, kept ? "1 16777216 () 1 "
+                             : "1 0 (the value is 16.0 MiB, larger than the 16 MiB a value is "
+                               "read up to) 1 ");
+        EXPECT_EQ(lines.GetRecordCount(), 3);
+    }
 }
 
 }  // namespace
