@@ -75,6 +75,7 @@ TEST_F(SQLiteTest, QueryReadsValuesTypesAndNulls) {
     q.Next();
     EXPECT_EQ(q.FieldByName("name").GetAsString(), "O'Brien \"bolts\"");
     EXPECT_EQ(q.FieldByName("picture").GetAsString(), std::string("\0\xFF" "A", 3));
+    EXPECT_EQ(q.FieldByName("picture").TextProblem(), "") << "a blob's bytes are not text";
     q.Next();
     EXPECT_TRUE(q.FieldByName("code").IsNull());
     EXPECT_EQ(q.FieldByName("code").GetAsString(), "") << "NULL reads as an empty string";
@@ -276,7 +277,7 @@ TEST_F(SQLiteTest, HostileValuesStoredInFieldsStayData) {
     t.SetTableName("products");
     t.Open();
     const std::string hostile = "'; DROP TABLE products; --";
-    const std::string blob("\0'; DROP TABLE products; --\0", 28);
+    const std::string blob("\0'; DROP TABLE products; --\0\xFF", 29);
     t.Edit();
     t.FieldByName("name").SetAsString(hostile);
     t.FieldByName("picture").SetAsString(blob);
@@ -285,7 +286,7 @@ TEST_F(SQLiteTest, HostileValuesStoredInFieldsStayData) {
     t.Open();
     EXPECT_EQ(t.FieldByName("name").GetAsString(), hostile);
     EXPECT_EQ(t.FieldByName("picture").GetAsString(), blob);
-    EXPECT_EQ(Scalar("SELECT length(picture) FROM products WHERE id = 1"), "28");
+    EXPECT_EQ(Scalar("SELECT length(picture) FROM products WHERE id = 1"), "29");
     EXPECT_EQ(Scalar("SELECT count(*) FROM products"), "5");
 }
 
