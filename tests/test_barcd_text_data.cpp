@@ -211,6 +211,12 @@ TEST_F(BarcdTextDataTest, DataAndTextThroughPipes) {
         EXPECT_EQ(r.ExitCode, 0) << c.Name << ": " << r.Err;
         EXPECT_EQ(Files(c.Folder), c.Files) << c.Name;
     }
+    // Standard input that cannot be read is told at once, not tried again for ever.
+    const TCommandResult dir = RunCommand("timeout 60 " + barcd + " batch --lines - --type EAN13 " +
+                                          "--out-dir " + ShellQuote(Dir + "/d") + " < " +
+                                          ShellQuote(Dir));
+    EXPECT_EQ(dir.ExitCode, 1);
+    EXPECT_EQ(dir.Err, "barcd: standard input: cannot be read: Is a directory\n");
 
     // One text in, one symbol out.
     TCommandResult r = RunCommand("printf '400638133393\\n' | " + barcd +
