@@ -205,6 +205,15 @@ TEST_F(BarcdTextDataTest, DataAndTextThroughPipes) {
         {"--lines -", "printf '400638133393\\r\\n590123412345\\n' | " + barcd +
                           " batch --lines - --type EAN13 --out-dir " + ShellQuote(Dir + "/c"),
          "c", {"1.png", "2.png"}},
+        {"one byte", "printf '7' | " + barcd + " batch --lines - --type Code39 --out-dir " +
+                         ShellQuote(Dir + "/e"),
+         "e", {"1.png"}},
+        {"a file with standard input closed", "printf '7\\n' > " + ShellQuote(Dir + "/one.txt") +
+                                                  " && " + barcd + " batch --lines " +
+                                                  ShellQuote(Dir + "/one.txt") +
+                                                  " --type Code39 --out-dir " +
+                                                  ShellQuote(Dir + "/f") + " <&-",
+         "f", {"1.png"}},
     };
     for (const auto& c : cases) {
         const TCommandResult r = RunCommand(c.Command);
