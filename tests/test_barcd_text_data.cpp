@@ -226,6 +226,10 @@ TEST_F(BarcdTextDataTest, DataAndTextThroughPipes) {
                                           ShellQuote(Dir));
     EXPECT_EQ(dir.ExitCode, 1);
     EXPECT_EQ(dir.Err, "barcd: standard input: cannot be read: Is a directory\n");
+    const TCommandResult closed = RunCommand(barcd + " batch --lines - --type EAN13 --out-dir " +
+                                             ShellQuote(Dir + "/d") + " <&-");
+    EXPECT_EQ(closed.ExitCode, 1);
+    EXPECT_EQ(closed.Err, "barcd: standard input: cannot be read: Bad file descriptor\n");
 
     // One text in, one symbol out.
     TCommandResult r = RunCommand("printf '400638133393\\n' | " + barcd +

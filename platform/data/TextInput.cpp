@@ -99,6 +99,11 @@ std::shared_ptr<const TInputFile> TInputFile::Open(const std::string& name, std:
     auto& spooled = Spooled();
     if (auto it = spooled.find(name); it != spooled.end()) return it->second;
     int source = 0;
+    // Closed, its descriptor would go to the temporary file, which would then read as empty.
+    if (standard && ::fcntl(source, F_GETFD) < 0) {
+        error = "cannot be read: " + SystemError(errno);
+        return nullptr;
+    }
     if (!standard) {
         source = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (source < 0) {
