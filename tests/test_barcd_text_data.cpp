@@ -214,6 +214,11 @@ TEST_F(BarcdTextDataTest, DataAndTextThroughPipes) {
                                                   " --type Code39 --out-dir " +
                                                   ShellQuote(Dir + "/f") + " <&-",
          "f", {"1.png"}},
+        {"a named pipe with standard input closed",
+         "mkfifo " + ShellQuote(Dir + "/fifo") + " && (printf '7\\n' > " + ShellQuote(Dir + "/fifo") +
+             " &) && " + barcd + " batch --lines " + ShellQuote(Dir + "/fifo") +
+             " --type Code39 --out-dir " + ShellQuote(Dir + "/g") + " <&-",
+         "g", {"1.png"}},
     };
     for (const auto& c : cases) {
         const TCommandResult r = RunCommand(c.Command);
