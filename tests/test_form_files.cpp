@@ -379,6 +379,10 @@ TEST_F(FormFileTest, AFormOfExactly16MiBIsWritten) {
 }
 
 TEST_F(FormFileTest, AFormAtTheSizeLimitIsSavedAndReadsBack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "16 MiB of controls made, written and read back take minutes under the "
+                    "sanitizers; the plain build holds the limit";
+#endif
     const std::string dir = TempDir("form-files-limit");
     TForm form(nullptr);
     form.SetName("Big");

@@ -197,9 +197,15 @@ TEST_F(KillSafetyTest, RenderKilledAnywhereLeavesTheOldSymbolOrTheNewOne) {
                      {{"label.png", "the old label"}, {"notes.txt", "kept"}}, named);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int FormChildren = 2500;  // each run takes ten times as long under the sanitizers
+#else
+constexpr int FormChildren = 20000;
+#endif
+
 TEST_F(KillSafetyTest, FormSaveKilledAnywhereLeavesTheOldFileOrTheNewOne) {
     std::string children;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < FormChildren; ++i)
         children += std::string(i ? "," : "") + R"({"class":"TPrintBarcode","name":"C)" +
                     std::to_string(i) + R"(","properties":{"Left":)" + std::to_string(i % 400) +
                     R"(,"Text":"12345"}})";
