@@ -89,6 +89,14 @@ TEST(BarcdCheckTest, CleanRecordsExitZeroAndNamesAreCheckedAsBatchMakesThem) {
     EXPECT_NE(r.Out.find("1: WWW"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("pixels is too large: an image holds at most 32767 pixels each way"),
               std::string::npos) << r.Out;
+
+    // A file name of 255 bytes is made; one of 256 is the record's problem.
+    const std::string names = WriteFile(dir, "names.csv", "code,n\n1," + std::string(251, 'a') +
+                                                              "\n2," + std::string(252, 'b') + "\n");
+    r = RunBarcd("check --csv " + ShellQuote(names) + " --field code --type Code39 --name '{n}.png'");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Out, "2: ?: the file name \"" + std::string(252, 'b') +
+                         ".png\" is longer than 255 bytes\n2 records: 1 can be drawn, 1 cannot\n");
 }
 
 // The records a check names as failing are the ones a batch over the same data skips,
