@@ -97,6 +97,11 @@ TEST(BarcdCheckTest, CleanRecordsExitZeroAndNamesAreCheckedAsBatchMakesThem) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Out, "2: ?: the file name \"" + std::string(252, 'b') +
                          ".png\" is longer than 255 bytes\n2 records: 1 can be drawn, 1 cannot\n");
+    // A name with neither {#} nor a field is one file for every record.
+    r = RunBarcd("check --csv " + ShellQuote(names) + " --field code --type Code39 --name same.png");
+    EXPECT_EQ(r.ExitCode, 1);
+    EXPECT_EQ(r.Err, "barcd: --name \"same.png\": records 1 and 2 would both write same.png; nothing "
+                     "was written (put {#} or a field that differs into the name)\n");
 }
 
 // The records a check names as failing are the ones a batch over the same data skips,
