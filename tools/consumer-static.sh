@@ -11,6 +11,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-build-static}
+mkdir -p "$build"
+build=$(cd "$build" && pwd)  # the examples are configured from folders of their own
 jobs=${2:-$(nproc 2>/dev/null || echo 2)}
 work=$build/consumer
 prefix=$work/prefix
