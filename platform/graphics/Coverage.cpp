@@ -116,4 +116,17 @@ void TCoverage::Clear() {
     for (auto& cell : Cells) cell.clear();
 }
 
+bool JoinFill(TRect& held, TColor heldColor, const TRect& r, TColor color) {
+    if (color != heldColor) return false;
+    if (r.Top == held.Top && r.Bottom == held.Bottom && r.Left == held.Right) {
+        held.Right = r.Right;
+        return true;
+    }
+    if (r.Left == held.Left && r.Right == held.Right && r.Top == held.Bottom) {
+        held.Bottom = r.Bottom;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace barcd

@@ -54,4 +54,9 @@ private:
     BARCD_LOCAL void CellRange(const TRect& r, int& x0, int& y0, int& x1, int& y1) const;
 };
 
+// Grows held, a fill of colour held back, by r when r continues it in the same colour: the
+// next module of a bar or a space, or the next rows of the same columns. False when it does
+// not, and held is as it was.
+BARCD_API bool JoinFill(TRect& held, TColor heldColor, const TRect& r, TColor color);
+
 }  // namespace barcd

@@ -86,17 +86,7 @@ void TSvgDevice::Rectangle(const TRect& corners, const TPen& pen, const TBrush& 
 
 void TSvgDevice::Fill(const TRect& r, TColor color) {
     if (r.IsEmpty()) return;
-    if (HasPendingFill && color == PendingColor) {
-        TRect& p = PendingArea;
-        if (r.Top == p.Top && r.Bottom == p.Bottom && r.Left == p.Right) {
-            p.Right = r.Right;  // the next module of a bar, or of a space
-            return;
-        }
-        if (r.Left == p.Left && r.Right == p.Right && r.Top == p.Bottom) {
-            p.Bottom = r.Bottom;
-            return;
-        }
-    }
+    if (HasPendingFill && JoinFill(PendingArea, PendingColor, r, color)) return;
     FlushFill();
     PendingArea = r;
     PendingColor = color;
