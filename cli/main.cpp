@@ -1,5 +1,7 @@
 // barcd: draw barcodes from the command line with the barcode components.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,12 +29,24 @@ int main(int argc, char** argv) {
     UseBarcdHelp(app);
     app.set_version_flag("--version", std::string("barcd ") + Version(), "Show the version and exit");
     app.require_subcommand(1);
-    std::vector<TCommand> commands = {AddRenderCommand(app), AddExplainCommand(app),
-                                      AddFormCommand(app),    AddDesignCommand(app),
-                                      AddReportCommand(app),  AddBatchCommand(app),
-                                      AddCheckCommand(app),   AddTypesCommand(app),
-                                      AddSheetsCommand(app),  AddPackageCommand(app),
-                                      AddPrintersCommand(app), AddHelpCommand(app)};
+    // Named first, as it is at work, a command is the only one built: the others' hundreds
+    // of options were a tenth of drawing one symbol. Anything else (help, a misspelt command,
+    // options first) gets them all.
+    static constexpr struct {
+        const char* Name;
+        TCommand (*Add)(CLI::App&);
+    } Commands[] = {{"render", AddRenderCommand},   {"explain", AddExplainCommand},
+                    {"form", AddFormCommand},       {"design", AddDesignCommand},
+                    {"report", AddReportCommand},   {"batch", AddBatchCommand},
+                    {"check", AddCheckCommand},     {"types", AddTypesCommand},
+                    {"sheets", AddSheetsCommand},   {"package", AddPackageCommand},
+                    {"printers", AddPrintersCommand}, {"help", AddHelpCommand}};
+    const std::string first = argc > 1 ? argv[1] : "";
+    const bool one = first != "help" && std::any_of(std::begin(Commands), std::end(Commands),
+                                                    [&](const auto& c) { return first == c.Name; });
+    std::vector<TCommand> commands;
+    for (const auto& command : Commands)
+        if (!one || first == command.Name) commands.push_back(command.Add(app));
     // Set after the commands, which would take it as theirs: each has its own examples.
     app.footer(
         "Examples:\n"
@@ -47,8 +61,10 @@ int main(int argc, char** argv) {
         "Exit codes: 0 done, 1 failed (nothing could be drawn, read or written; the reason\n"
         "is printed on one line), 2 usage (the command line cannot be carried out), 130\n"
         "interrupted (SIGINT or SIGTERM).");
-    for (const char* writes : {"render", "form", "design", "report", "batch", "package"})
-        AddForceOption(*app.get_subcommand(writes));
+    for (const std::string writes : {"render", "form", "design", "report", "batch", "package"})
+        for (CLI::App* command :
+             app.get_subcommands([&](CLI::App* c) { return c->get_name() == writes; }))
+            AddForceOption(*command);
 
     return RunCommandLine(app, commands, argc, argv, std::cerr);
 }
