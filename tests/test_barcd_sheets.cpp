@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
@@ -13,8 +14,10 @@
 #include <future>
 #include <sstream>
 
+#include "cli/SheetReport.h"
 #include "cli/Sheets.h"
 #include "cli/Usage.h"
+#include "platform/data/CSVDataSet.h"
 #include "platform/data/SQLiteDataSets.h"
 #include "symbology/CheckDigit.h"
 #include "tests/support/DataFixtures.h"
@@ -623,6 +626,142 @@ TEST_F(BarcdSheetRunTest, OtherSymbolsKeepSensibleProportions) {
         EXPECT_GE(height, Px(15, 600) - 1) << labels[i];
         // The module Code 128 has by default here: 0.33 mm.
         EXPECT_NEAR(ink.Narrow, 0.33 / 25.4 * 600, 1) << labels[i];
+    }
+}
+
+// ---- a label's parts, printed through the report on pages of the label's own size
+
+// What a label's picture shows, in millimetres from its top left: the runs of rows with ink
+// (the symbol's bars, then the caption's line) and the columns of the first.
+struct TLabelParts {
+    double SymbolLeft = -1, SymbolRight = -1, SymbolTop = -1, SymbolBottom = -1;
+    double CaptionTop = -1, CaptionBottom = -1;
+};
+
+TLabelParts PartsOf(const TGrayImage& image, int dpi) {
+    auto mm = [&](int px) { return px * 25.4 / dpi; };
+    std::vector<std::pair<int, int>> runs;  // rows with ink: first, one past the last
+    for (int y = 0; y < image.Height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.Width && !ink; ++x) ink = image.Dark(x, y);
+        if (!ink) continue;
+        if (!runs.empty() && runs.back().second == y) ++runs.back().second;
+        else runs.push_back({y, y + 1});
+    }
+    TLabelParts p;
+    if (runs.empty()) return p;
+    int left = image.Width, right = -1;
+    for (int y = runs[0].first; y < runs[0].second; ++y)
+        for (int x = 0; x < image.Width; ++x)
+            if (image.Dark(x, y)) left = std::min(left, x), right = std::max(right, x + 1);
+    p = {mm(left), mm(right), mm(runs[0].first), mm(runs[0].second)};
+    if (runs.size() > 1) p.CaptionTop = mm(runs[1].first), p.CaptionBottom = mm(runs.back().second);
+    return p;
+}
+
+// Each record of a CSV file (a header "code,caption") on a label of WxH mm with its caption
+// (or none), a page each, printed at dpi through the report as batch --sheet does: what
+// each label drew, its parts, its caption's first word's box height (points, as pdftotext
+// boxes it), and each caption that was cut, as printed.
+struct TLabelPages {
+    std::vector<cli::TLabelDrawn> Drawn;
+    std::vector<TLabelParts> Parts;
+    std::vector<double> CaptionBox;
+    std::vector<std::string> Cut;
+};
+
+TLabelPages PrintLabels(const std::string& dir, const std::string& size, TBarCodeType type,
+                        const std::string& csvRows, bool caption = true, int dpi = 600) {
+    TLabelPages out;
+    cli::TSheetJob job;
+    job.Sheet = cli::LabelOfSize(size);
+    job.Output = dir + "/labels.pdf";
+    job.Dpi = dpi;
+    job.Field = "code";
+    if (caption) job.CaptionField = "caption";
+    job.TypeOf = [type](long, std::string*) { return TTypeChoice(type); };
+    job.Printed = [&](const cli::TLabelDrawn& d) { out.Drawn.push_back(d); };
+    job.CaptionCut = [&](long, const std::string&, const std::string& printed) {
+        out.Cut.push_back(printed);
+    };
+    TCSVDataSet data(nullptr);
+    data.SetFileName(WriteFile(dir, "labels.csv", "code,caption\n" + csvRows));
+    const int pages = cli::PrintSheet(job, data).Pages;
+    for (const std::string& page : Rasterise(job.Output, pages, dpi, dir))
+        out.Parts.push_back(PartsOf(ReadPgm(page), dpi));
+    const std::string words = RunCommand("pdftotext -bbox " + ShellQuote(job.Output) + " -").Out;
+    for (std::size_t at = words.find("<page"); at != std::string::npos;
+         at = words.find("<page", at + 1)) {
+        const std::size_t word = words.find("<word", at), next = words.find("<page", at + 1);
+        double box = 0;
+        if (word != std::string::npos && word < next) {
+            auto attribute = [&](const char* name) {
+                const std::size_t v = words.find(std::string(name) + "=\"", word);
+                return std::stod(words.substr(v + std::strlen(name) + 2));
+            };
+            box = attribute("yMax") - attribute("yMin");
+        }
+        out.CaptionBox.push_back(box);
+    }
+    return out;
+}
+
+// Where the label's parts go: the symbol keeps a tenth of the label from its edges (1 to 3 mm
+// across, 1 to 2 mm down), a caption takes a tenth of its height (3.3 to 5 mm, at most a third
+// of the inside) under a gap of 0.5 mm (at most a tenth of the inside), set at the points its
+// line holds (a line is 1.25 times them, 1 at least); the symbol stands in the middle of the
+// space left. A long Code 128 text fills its space's height; "AB12" fills the narrow label's.
+TEST(SheetLabelPartsTest, TheSymbolAndItsCaptionTakeTheirPlacesInTheLabel) {
+    const std::string longText = "ABCDEFGHIJKLMNOPQRSTUVWX";
+    struct TCase {
+        const char* Size;
+        std::string Code;
+        bool Caption;
+        int Dpi;
+        double BoxWidth;  // the symbol's box across (mm) when it takes the space's width, else 0
+        double SpaceTop, SpaceBottom;  // the symbol's space, mm from the label's top
+        bool Fills;                    // the bars take the space's height, else its middle
+        int Points;                    // the caption's
+    };
+    const TCase cases[] = {
+        // 2 mm down, 3 mm across; a line of 3.3 mm.
+        {"100x25", longText, true, 600, 94, 2, 19.2, true, 7},
+        // A tenth of a label under 20 mm each way.
+        {"20x15", "AB12", false, 600, 16, 1.5, 13.5, true, 0},
+        // A line of 5 mm at most, and of a tenth of the label below that.
+        {"40x100", "AB12", true, 600, 0, 2, 92.5, false, 11},
+        {"40x39.5", "AB12", true, 600, 0, 2, 33.05, false, 8},
+        // A line of a third of the inside and a point; a gap of a tenth of it.
+        {"30x4", "AB12", true, 600, 24, 1, 2 - 2 / 3.0 - 0.2 + 1, true, 1},
+        {"30x6.9", "AB12", true, 2400, 24, 1, 1 + 4.9 - 4.9 / 3 - 0.49, true, 3},
+    };
+    const std::string dir = TempDir("sheet-label-places");
+    double pointBox = 0;  // the caption's box a point takes, from the first case
+    for (const TCase& c : cases) {
+        const std::string what = std::string(c.Size) + " " + c.Code;
+        const auto printed = PrintLabels(dir, c.Size, TBarCodeType::Code128,
+                                         c.Code + ",HHHH\n", c.Caption, c.Dpi);
+        ASSERT_EQ(printed.Parts.size(), 1u) << what;
+        const TLabelParts& p = printed.Parts[0];
+        const double pixel = 25.4 / c.Dpi, width = std::stod(c.Size);
+        if (c.BoxWidth > 0)
+            EXPECT_NEAR(printed.Drawn[0].AreaWidth * pixel, c.BoxWidth, pixel) << what;
+        else
+            EXPECT_NEAR((p.SymbolLeft + p.SymbolRight) / 2, width / 2, 1.5 * pixel) << what;
+        if (c.Fills) {
+            EXPECT_NEAR(p.SymbolTop, c.SpaceTop, 1.5 * pixel) << what;
+            EXPECT_NEAR(p.SymbolBottom, c.SpaceBottom, 1.5 * pixel) << what;
+        } else {
+            EXPECT_NEAR((p.SymbolTop + p.SymbolBottom) / 2, (c.SpaceTop + c.SpaceBottom) / 2,
+                        1.5 * pixel) << what;
+        }
+        if (!c.Caption) {
+            EXPECT_EQ(p.CaptionTop, -1) << what;
+            continue;
+        }
+        EXPECT_GT(p.CaptionTop, p.SymbolBottom) << what;
+        if (pointBox == 0) pointBox = printed.CaptionBox[0] / c.Points;
+        EXPECT_NEAR(printed.CaptionBox[0] / c.Points, pointBox, 0.06 * pointBox) << what;
     }
 }
 
