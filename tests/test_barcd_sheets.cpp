@@ -19,6 +19,8 @@
 #include "cli/Usage.h"
 #include "platform/data/CSVDataSet.h"
 #include "platform/data/SQLiteDataSets.h"
+#include "platform/graphics/Fonts.h"
+#include "platform/report/Labels.h"
 #include "symbology/CheckDigit.h"
 #include "tests/support/DataFixtures.h"
 #include "tests/support/TestSupport.h"
@@ -662,12 +664,12 @@ TLabelParts PartsOf(const TGrayImage& image, int dpi) {
 // Each record of a CSV file (a header "code,caption") on a label of WxH mm with its caption
 // (or none), a page each, printed at dpi through the report as batch --sheet does: what
 // each label drew, its parts, its caption's first word's box height (points, as pdftotext
-// boxes it), and each caption that was cut, as printed.
+// boxes it), and how each caption that was cut was printed.
 struct TLabelPages {
     std::vector<cli::TLabelDrawn> Drawn;
     std::vector<TLabelParts> Parts;
     std::vector<double> CaptionBox;
-    std::vector<std::string> Cut;
+    std::vector<std::string> Cut;  // a record's caption as printed when it was cut, else ""
 };
 
 TLabelPages PrintLabels(const std::string& dir, const std::string& size, TBarCodeType type,
@@ -681,12 +683,14 @@ TLabelPages PrintLabels(const std::string& dir, const std::string& size, TBarCod
     if (caption) job.CaptionField = "caption";
     job.TypeOf = [type](long, std::string*) { return TTypeChoice(type); };
     job.Printed = [&](const cli::TLabelDrawn& d) { out.Drawn.push_back(d); };
-    job.CaptionCut = [&](long, const std::string&, const std::string& printed) {
-        out.Cut.push_back(printed);
+    job.CaptionCut = [&](long record, const std::string&, const std::string& printed) {
+        out.Cut.resize(std::max(out.Cut.size(), static_cast<std::size_t>(record)));
+        out.Cut[static_cast<std::size_t>(record) - 1] = printed;
     };
     TCSVDataSet data(nullptr);
     data.SetFileName(WriteFile(dir, "labels.csv", "code,caption\n" + csvRows));
     const int pages = cli::PrintSheet(job, data).Pages;
+    out.Cut.resize(out.Drawn.size());
     for (const std::string& page : Rasterise(job.Output, pages, dpi, dir))
         out.Parts.push_back(PartsOf(ReadPgm(page), dpi));
     const std::string words = RunCommand("pdftotext -bbox " + ShellQuote(job.Output) + " -").Out;
@@ -763,6 +767,90 @@ TEST(SheetLabelPartsTest, TheSymbolAndItsCaptionTakeTheirPlacesInTheLabel) {
         if (pointBox == 0) pointBox = printed.CaptionBox[0] / c.Points;
         EXPECT_NEAR(printed.CaptionBox[0] / c.Points, pointBox, 0.06 * pointBox) << what;
     }
+}
+
+// A caption too long for its line at 6 points keeps the longest start of whole characters
+// that fits with an ellipsis after it: that line is not cut again, and one more character
+// of the caption before the ellipsis is. Where no character fits the ellipsis stands alone.
+TEST(SheetLabelPartsTest, ACutCaptionKeepsTheLongestStartThatFitsWithItsEllipsis) {
+    const std::string ellipsis = "\xE2\x80\xA6", euro = "\xE2\x82\xAC";
+    std::string euros;
+    for (int i = 0; i < 60; ++i) euros += euro;
+    struct TCase {
+        const char* Size;
+        std::string Caption;
+        const char* Printed;  // when the test knows it
+    };
+    const TCase cases[] = {
+        {"40x20", std::string(120, 'W'), nullptr},
+        {"40x20", euros, nullptr},
+        {"7x20", "WWWWWW", "W\xE2\x80\xA6"},
+        {"5x20", "WWWW", "\xE2\x80\xA6"},
+    };
+    const std::string dir = TempDir("sheet-caption-cut");
+    for (const TCase& c : cases) {
+        // The caption, and beside it a short one at the line's own 7 points.
+        auto printed = PrintLabels(dir, c.Size, TBarCodeType::Code128,
+                                   "AB12," + c.Caption + "\nAB12,H\n");
+        ASSERT_EQ(printed.Cut.size(), 2u) << c.Size;
+        EXPECT_EQ(printed.Cut[1], "") << c.Size;
+        const std::string line = printed.Cut[0];
+        ASSERT_GE(line.size(), ellipsis.size()) << c.Size << " " << c.Caption;
+        if (c.Printed) {
+            EXPECT_EQ(line, c.Printed) << c.Size;
+        }
+        const std::string kept = line.substr(0, line.size() - ellipsis.size());
+        EXPECT_EQ(line.substr(kept.size()), ellipsis);
+        EXPECT_EQ(c.Caption.rfind(kept, 0), 0u) << line;
+        // Cut at 6 points.
+        EXPECT_NEAR(printed.CaptionBox[0] / printed.CaptionBox[1], 6 / 7.0, 0.04) << line;
+        const std::size_t next = kept.size() + (c.Caption[kept.size()] == 'W' ? 1 : euro.size());
+        const std::string longer = c.Caption.substr(0, next) + ellipsis;
+        printed = PrintLabels(dir, c.Size, TBarCodeType::Code128,
+                              "AB12," + line + "\nAB12," + longer + "\n");
+        ASSERT_EQ(printed.Cut.size(), 2u);
+        EXPECT_EQ(printed.Cut[0], "") << line << " was cut to " << printed.Cut[0];
+        EXPECT_NE(printed.Cut[1], "") << longer << " was not cut";
+    }
+}
+
+// The edges of fitting, to the pixel: a caption exactly as wide as its line keeps its points,
+// one that fits exactly at 6 points is not cut, and a start exactly as wide with its
+// ellipsis is kept. The labels are 20 mm high (a line of 7 points) and wider than 30 mm
+// (the line 3 mm in from each side), their lines that many pixels at 600 dpi.
+TEST(SheetLabelPartsTest, ACaptionAsWideAsItsLineToThePixelFitsIt) {
+    auto width = [](const std::string& text, int points) {
+        TQRFont font;
+        font.SetSize(points);
+        return MeasureText(font.At(600), text).Width;
+    };
+    auto labelFor = [](int line) {
+        std::ostringstream size;
+        size.precision(12);
+        const double width = 3 + (Px(3, 600) + line) * 25.4 / 600;
+        EXPECT_GE(width, 30);
+        size << width << "x20";
+        return size.str();
+    };
+    const std::string dir = TempDir("sheet-caption-edges");
+    const std::string ellipsis = "\xE2\x80\xA6", h20(20, 'H'), h40(40, 'H');
+    auto print = [&](int line, const std::string& caption) {
+        return PrintLabels(dir, labelFor(line), TBarCodeType::Code128, "AB12," + caption + "\n");
+    };
+    // At its own points on a line as wide as it, at 6 on a pixel less.
+    const int at7 = width(h20, 7);
+    auto exact = print(at7, h20), less = print(at7 - 1, h20);
+    EXPECT_EQ(exact.Cut[0], "");
+    EXPECT_NEAR(exact.CaptionBox[0] / less.CaptionBox[0], 7 / 6.0, 0.04);
+    EXPECT_EQ(less.Cut[0], "");
+    // Whole at 6 points on a line as wide as it; cut on a pixel less.
+    const int at6 = width(h20, 6);
+    EXPECT_EQ(print(at6, h20).Cut[0], "");
+    EXPECT_NE(print(at6 - 1, h20).Cut[0], "");
+    // Twenty characters and the ellipsis on a line as wide as they are.
+    const int kept = width(h20 + ellipsis, 6);
+    EXPECT_EQ(print(kept, h40).Cut[0], h20 + ellipsis);
+    EXPECT_EQ(print(kept - 1, h40).Cut[0], std::string(19, 'H') + ellipsis);
 }
 
 // A caption too long for its line is set smaller down to 6 points, then cut with an
