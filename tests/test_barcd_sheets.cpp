@@ -663,11 +663,12 @@ TLabelParts PartsOf(const TGrayImage& image, int dpi) {
 
 // Each record of a CSV file (a header "code,caption") on a label of WxH mm with its caption
 // (or none), a page each, printed at dpi through the report as batch --sheet does: what
-// each label drew, its parts, its caption's first word's box height (points, as pdftotext
+// each label drew, its picture and parts, its caption's first word's box height (points, as pdftotext
 // boxes it), and how each caption that was cut was printed.
 struct TLabelPages {
     std::vector<cli::TLabelDrawn> Drawn;
     std::vector<TLabelParts> Parts;
+    std::vector<TGrayImage> Pictures;
     std::vector<double> CaptionBox;
     std::vector<std::string> Cut;  // a record's caption as printed when it was cut, else ""
 };
@@ -691,8 +692,10 @@ TLabelPages PrintLabels(const std::string& dir, const std::string& size, TBarCod
     data.SetFileName(WriteFile(dir, "labels.csv", "code,caption\n" + csvRows));
     const int pages = cli::PrintSheet(job, data).Pages;
     out.Cut.resize(out.Drawn.size());
-    for (const std::string& page : Rasterise(job.Output, pages, dpi, dir))
-        out.Parts.push_back(PartsOf(ReadPgm(page), dpi));
+    for (const std::string& page : Rasterise(job.Output, pages, dpi, dir)) {
+        out.Pictures.push_back(ReadPgm(page));
+        out.Parts.push_back(PartsOf(out.Pictures.back(), dpi));
+    }
     const std::string words = RunCommand("pdftotext -bbox " + ShellQuote(job.Output) + " -").Out;
     for (std::size_t at = words.find("<page"); at != std::string::npos;
          at = words.find("<page", at + 1)) {
@@ -802,6 +805,7 @@ TEST(SheetLabelPartsTest, ACutCaptionKeepsTheLongestStartThatFitsWithItsEllipsis
         const std::string kept = line.substr(0, line.size() - ellipsis.size());
         EXPECT_EQ(line.substr(kept.size()), ellipsis);
         EXPECT_EQ(c.Caption.rfind(kept, 0), 0u) << line;
+        EXPECT_NE(static_cast<unsigned char>(c.Caption[kept.size()]) & 0xC0, 0x80) << line;
         // Cut at 6 points.
         EXPECT_NEAR(printed.CaptionBox[0] / printed.CaptionBox[1], 6 / 7.0, 0.04) << line;
         const std::size_t next = kept.size() + (c.Caption[kept.size()] == 'W' ? 1 : euro.size());
@@ -851,6 +855,43 @@ TEST(SheetLabelPartsTest, ACaptionAsWideAsItsLineToThePixelFitsIt) {
     const int kept = width(h20 + ellipsis, 6);
     EXPECT_EQ(print(kept, h40).Cut[0], h20 + ellipsis);
     EXPECT_EQ(print(kept - 1, h40).Cut[0], std::string(19, 'H') + ellipsis);
+}
+
+// Tabs, line breaks and the other control characters would print as missing-glyph boxes:
+// a caption prints them as spaces.
+TEST(SheetLabelPartsTest, ControlCharactersInACaptionPrintAsSpaces) {
+    const std::string dir = TempDir("sheet-caption-controls");
+    const auto printed = PrintLabels(dir, "60x30", TBarCodeType::Code128,
+                                     "AB12,A B C D E\n"
+                                     "AB12,\"A\tB\nC\x1B" "D\x7F" "E\"\n");
+    ASSERT_EQ(printed.Pictures.size(), 2u);
+    EXPECT_GT(printed.Parts[0].CaptionTop, 0);
+    EXPECT_TRUE(printed.Pictures[0].Pixels == printed.Pictures[1].Pixels);
+}
+
+// EAN takes its kind from the text's length: 7 or 8 digits are sized as an EAN-8 (67
+// modules), 12 or 13 as an EAN-13 (95), at most 0.495 mm a module on a wide label.
+TEST(SheetLabelPartsTest, AnEanIsSizedAsTheKindItsLengthMakes) {
+    const std::string dir = TempDir("sheet-ean-by-length");
+    const auto printed = PrintLabels(dir, "101.6x50.8", TBarCodeType::EAN,
+                                     "9638507,\n96385074,\n400638133393,\n4006381333931,\n", false);
+    ASSERT_EQ(printed.Pictures.size(), 4u);
+    const int modules[] = {67, 67, 95, 95};
+    for (std::size_t i = 0; i < 4; ++i) {
+        // The bars' span a quarter down the symbol, above its digits.
+        const TLabelParts& p = printed.Parts[i];
+        const TGrayImage& image = printed.Pictures[i];
+        const int y = Px((3 * p.SymbolTop + p.SymbolBottom) / 4, 600);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.Width; ++x)
+            if (image.Dark(x, y)) {
+                if (first < 0) first = x;
+                last = x;
+            }
+        const double module = 0.495 / 25.4 * 600;
+        EXPECT_LE(last + 1 - first, modules[i] * module + 1) << printed.Drawn[i].Given;
+        EXPECT_GE(last + 1 - first, modules[i] * (module - 1)) << printed.Drawn[i].Given;
+    }
 }
 
 // A caption too long for its line is set smaller down to 6 points, then cut with an
