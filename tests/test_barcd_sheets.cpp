@@ -855,6 +855,13 @@ TEST(SheetLabelPartsTest, ACaptionAsWideAsItsLineToThePixelFitsIt) {
     const int kept = width(h20 + ellipsis, 6);
     EXPECT_EQ(print(kept, h40).Cut[0], h20 + ellipsis);
     EXPECT_EQ(print(kept - 1, h40).Cut[0], std::string(19, 'H') + ellipsis);
+    // A character is kept whole or not at all: a line with room for twenty of a character
+    // of two bytes, the ellipsis and most of another character keeps twenty.
+    const std::string ae = "\xC3\x86";
+    std::string ae20;
+    for (int i = 0; i < 20; ++i) ae20 += ae;
+    const int most = width(ae20 + ellipsis, 6) + width(ae, 6) * 4 / 5;
+    EXPECT_EQ(print(most, ae20 + ae20).Cut[0], ae20 + ellipsis);
 }
 
 // Tabs, line breaks and the other control characters would print as missing-glyph boxes:
