@@ -168,8 +168,9 @@ private:
         const int dpi = P.GetResolutionX();
         const double pxPerMm = dpi / 25.4;
         const TBarCodeType t = label.Type.Type();
+        // By the text drawn, which ends at a NUL the value may hold.
         const bool ean8 = t == TBarCodeType::EAN8 ||
-                          (t == TBarCodeType::EAN && label.Given.size() <= 8);
+                          (t == TBarCodeType::EAN && label.Text.size() <= 8);
         const std::string kept = GetText();
         SetText(label.Text);  // drawn as Print will draw it
         const TLabelSymbol box = SizeOnLabel(

@@ -877,14 +877,17 @@ TEST(SheetLabelPartsTest, ControlCharactersInACaptionPrintAsSpaces) {
 }
 
 // EAN takes its kind from the text's length: 7 or 8 digits are sized as an EAN-8 (67
-// modules), 12 or 13 as an EAN-13 (95), at most 0.495 mm a module on a wide label.
+// modules), 12 or 13 as an EAN-13 (95), at most 0.495 mm a module on a wide label. A value
+// is drawn up to a NUL in it, and sized as what is drawn.
 TEST(SheetLabelPartsTest, AnEanIsSizedAsTheKindItsLengthMakes) {
     const std::string dir = TempDir("sheet-ean-by-length");
     const auto printed = PrintLabels(dir, "101.6x50.8", TBarCodeType::EAN,
-                                     "9638507,\n96385074,\n400638133393,\n4006381333931,\n", false);
-    ASSERT_EQ(printed.Pictures.size(), 4u);
-    const int modules[] = {67, 67, 95, 95};
-    for (std::size_t i = 0; i < 4; ++i) {
+                                     "9638507,\n96385074,\n400638133393,\n4006381333931,\n" +
+                                         std::string("9638507\0" "12345,\n", 14),
+                                     false);
+    ASSERT_EQ(printed.Pictures.size(), 5u);
+    const int modules[] = {67, 67, 95, 95, 67};
+    for (std::size_t i = 0; i < 5; ++i) {
         // The bars' span a quarter down the symbol, above its digits.
         const TLabelParts& p = printed.Parts[i];
         const TGrayImage& image = printed.Pictures[i];
