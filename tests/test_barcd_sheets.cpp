@@ -904,6 +904,17 @@ TEST(SheetLabelPartsTest, AnEanIsSizedAsTheKindItsLengthMakes) {
     }
 }
 
+// The label's symbol is measured to the pixel: an ITF-14 on a label of 60 mm at 100 dpi has
+// bars of one pixel, and the job is told they are below the module GS1 sets.
+TEST(SheetLabelPartsTest, BarsOfOnePixelAreMeasuredAndWarnedOf) {
+    const auto printed = PrintLabels(TempDir("sheet-one-pixel"), "60x30", TBarCodeType::ITF14,
+                                     "1234567890123,\n", false, 100);
+    ASSERT_EQ(printed.Drawn.size(), 1u);
+    EXPECT_EQ(printed.Drawn[0].Warning,
+              "the module is 0.254 mm (1 pixel at 100 dpi), below the 0.495 mm GS1 sets for "
+              "ITF-14: the label is too small for more");
+}
+
 // A caption too long for its line is set smaller down to 6 points, then cut with an
 // ellipsis and a warning naming the record; control characters are spaces.
 TEST_F(BarcdSheetRunTest, CaptionsKeepToOneLineInsideTheLabel) {
