@@ -195,6 +195,23 @@ TEST(BarcdCheckTest, OnASheetCheckNamesTheRecordsTheSheetLeavesEmpty) {
                              "252\n"),
               std::string::npos)
         << check.Out;
+    // 400 dpi whichever record is ITF-14, the first too; 600 without one.
+    const struct {
+        const char* Csv;
+        const char* Line;
+    } resolutions[] = {
+        {"code,type\nABCDEFGHIJKLMNOP,Code39\n",
+         "1: ABCDEFGHIJKLMNOP: does not fit 188 pixels at 600 dpi: it needs 252\n"},
+        {"code,type\n1540014128875,ITF14\nABCDEFGHIJKLMNOP,Code39\n",
+         "2: ABCDEFGHIJKLMNOP: does not fit 125 pixels at 400 dpi: it needs 252\n"},
+    };
+    for (const auto& c : resolutions) {
+        const std::string records = WriteFile(dir, "dpi.csv", c.Csv);
+        check = RunBarcd("check --csv " + ShellQuote(records) +
+                         " --field code --type-field type --label-size 10x10 -q");
+        EXPECT_NE(check.Out.find(c.Line), std::string::npos) << check.Out;
+        fs::remove(records);
+    }
     // A record that cannot be read stops the report a sheet is printed by: check names it as
     // it names a record, and says what batch would do; no records, nothing to check.
     const std::string wide = WriteFile(dir, "wide.csv", "code,n\n400638133393,a\n9638507,b,c\n");
