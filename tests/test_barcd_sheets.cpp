@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <cctype>
@@ -983,6 +984,43 @@ TEST_F(BarcdSheetRunTest, DataThatCannotBeReadWritesNoSheet) {
     EXPECT_EQ(r.ExitCode, 1);
     EXPECT_EQ(r.Err, "barcd: " + empty + " holds no records: no label sheet was written\n");
     EXPECT_FALSE(fs::exists(pdf));
+}
+
+// The records are read once to plan the labels and again to print them. A query that gives
+// more records the later it runs (one a millisecond since the test began): each one past those
+// planned is told as a record that failed. Both readings may fall in one millisecond, which
+// changes nothing: the run is tried again then.
+TEST_F(BarcdSheetRunTest, RecordsThereWereNotWhenTheLabelsWerePlannedFail) {
+    using namespace std::chrono;
+    const std::string pdf = Dir + "/sheet.pdf";
+    const std::string says = "barcd: record ", of = " of a4-3x8, ";
+    bool changed = false;
+    for (int attempt = 0; attempt < 8 && !changed; ++attempt) {
+        // Milliseconds from the Julian day SQLite counts from.
+        const long long begun =
+            duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() +
+            210866760000000LL;
+        const std::string sql =
+            "WITH RECURSIVE c(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM c WHERE n < "
+            "CAST(julianday('now') * 86400000 AS INTEGER) - " + std::to_string(begun) +
+            ") SELECT '400638133393' AS code FROM c";
+        const auto r = RunBarcd("batch --db " + ShellQuote(Db) + " --sql " + ShellQuote(sql) +
+                                " --field code --type EAN13 --pdf " + ShellQuote(pdf) +
+                                " --sheet a4-3x8");
+        ASSERT_NE(r.Err.find(of), std::string::npos) << r.Err;
+        const long planned = std::stol(r.Err.substr(r.Err.find(of) + of.size()));
+        if (r.ExitCode == 0 && r.Err.find(": " + std::to_string(planned) + " printed, 0 failed") !=
+                                   std::string::npos)
+            continue;
+        changed = true;
+        EXPECT_EQ(r.ExitCode, 1) << r.Err;
+        EXPECT_EQ(r.Err.substr(0, r.Err.find('\n') + 1),
+                  says + std::to_string(planned + 1) + ": " + Db + ": there was no record " +
+                      std::to_string(planned + 1) +
+                      " when barcd first read it: the data changed while barcd read it\n")
+            << r.Err;
+    }
+    EXPECT_TRUE(changed) << "the data never changed between the two readings";
 }
 
 TEST_F(BarcdSheetRunTest, OptionsThatCannotWorkWithSheetsAreUsageErrors) {
