@@ -89,6 +89,12 @@ TEST(BarcdCheckTest, CleanRecordsExitZeroAndNamesAreCheckedAsBatchMakesThem) {
     EXPECT_NE(r.Out.find("1: WWW"), std::string::npos) << r.Out;
     EXPECT_NE(r.Out.find("pixels is too large: an image holds at most 32767 pixels each way"),
               std::string::npos) << r.Out;
+    // As SVG or PDF it has no pixels to hold.
+    for (const std::string name : {"{#}.svg", "{#}.pdf"}) {
+        r = RunBarcd("check --csv " + ShellQuote(csv) + " --field code --type Code39 --width 6000"
+                     " --dpi 600 --name '" + name + "'");
+        EXPECT_EQ(r.ExitCode, 0) << name << ": " << r.Out;
+    }
 
     // A file name of 255 bytes is made; one of 256 is the record's problem.
     const std::string names = WriteFile(dir, "names.csv", "code,n\n1," + std::string(251, 'a') +
