@@ -156,6 +156,29 @@ TEST_F(BarcdTextDataTest, ReportLabelsTakeAnyTextAndSayWhatNoFaceHas) {
     EXPECT_NE(text.Out.find("Tee \xE2\x80\x93 gr\xC3\xBCn"), std::string::npos) << text.Out;
 }
 
+// A caption character no font has: a fixed caption's is told once for the run, a caption
+// field's for each record drawn with it (not for one that failed).
+TEST_F(BarcdTextDataTest, ACaptionCharacterNoFontHasIsToldOnceForEachCaption) {
+    const std::string csv = WriteFile(Dir, "glyphs.csv", "code,name\n400638133393,\xE6\x97\xA5\n"
+                                                         "4006381333932,\xE6\x97\xA5\n");
+    const std::string warning = "warning: the caption's character \"\xE6\x97\xA5\" (U+65E5) is in "
+                                "none of the fonts barcd draws with: it is drawn as an empty box\n";
+    const std::string failed = "2: 4006381333932: EAN-13 check digit is 1, the text gives 2\n";
+    const struct {
+        std::string Caption, Out, Err;
+    } cases[] = {
+        {"--caption \xE6\x97\xA5", failed, "barcd: " + warning},
+        {"--caption-field name", "1: 400638133393: " + warning + failed, ""},
+    };
+    for (const auto& c : cases) {
+        const auto r = RunBarcd("check --csv " + ShellQuote(csv) + " --field code --type EAN13 " +
+                                c.Caption + " -q");
+        EXPECT_EQ(r.ExitCode, 1) << c.Caption;
+        EXPECT_EQ(r.Out, c.Out + "2 records: 1 can be drawn, 1 cannot\n") << c.Caption;
+        EXPECT_EQ(r.Err, c.Err) << c.Caption;
+    }
+}
+
 TEST_F(BarcdTextDataTest, SpreadsheetExportsAndListsWithoutAHeader) {
     // Split at ";" by default, found in the file.
     const std::string semicolons =
