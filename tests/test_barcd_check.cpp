@@ -283,6 +283,23 @@ namespace {
 // A vector format named for the files is drawn at 1200 dpi unless --dpi is given, and check
 // judges it so, as batch writes it: 300 pixels at 96 dpi are too few for this text, at 1200
 // dpi they are not.
+// With --type-field, an option a type ignores is told once for each type of the records,
+// named: the first record's and the last one's too; a record that failed has none.
+TEST(BarcdCheckTest, OptionsIgnoredAreToldForEachTypeOfTheRecords) {
+    const std::string dir = TempDir("barcd-check-ignored");
+    const std::string csv = WriteFile(dir, "types.csv",
+                                      "code,type\nABC123,Code128\n400638133393,EAN13\n"
+                                      "x,Code93x\nABC,Code39\n");
+    const auto r = RunBarcd("check --csv " + ShellQuote(csv) +
+                            " --field code --type-field type --magnification 2 -q");
+    EXPECT_EQ(r.ExitCode, 1) << r.Err;
+    EXPECT_EQ(r.Err,
+              "barcd: warning: Code128: --magnification 2 is clamped to 1.25: Code128 takes 0.2 "
+              "to 1.25\n"
+              "barcd: warning: Code39: --magnification is ignored: Code39 has no magnification "
+              "(only Code128, EAN128 and EAN/UPC have one)\n");
+}
+
 TEST(BarcdCheckTest, AVectorNameIsJudgedAt1200DpiAsBatchWritesIt) {
     const std::string dir = TempDir("barcd-check-vector");
     const std::string csv = WriteFile(dir, "codes.csv", "code\nABCDEFGHIJKLMNOPQRST\n");
