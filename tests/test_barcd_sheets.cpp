@@ -527,18 +527,24 @@ TEST_F(BarcdSheetRunTest, ARecordThatCannotBeDrawnLeavesItsLabelEmptyAndIsReport
               std::string::npos)
         << r.Err;
     EXPECT_FALSE(fs::exists(pdf));
-    // One record that failed is enough; records that all print are printed under it.
+    // One record that failed is enough; records that all print are printed under it. Without
+    // it, one record that failed is printed around and makes the exit code 1.
     for (const auto& [records, failed] : {std::pair{"code\n400638133393\n4006381333932\n", true},
                                           std::pair{"code\n400638133393\n", false}}) {
         const std::string some = WriteFile(Dir, "some.csv", records);
-        r = RunBarcd("batch --csv " + ShellQuote(some) + " --field code --type EAN13 --pdf " +
-                     ShellQuote(pdf) + " --sheet a4-3x8 --strict -q");
+        const std::string run = "batch --csv " + ShellQuote(some) +
+                                " --field code --type EAN13 --pdf " + ShellQuote(pdf) +
+                                " --sheet a4-3x8 -q";
+        r = RunBarcd(run + " --strict");
         EXPECT_EQ(r.ExitCode, failed ? 1 : 0) << r.Err;
         EXPECT_EQ(r.Err.find("barcd: --strict: 1 record failed: no label sheet was written\n") !=
                       std::string::npos,
                   failed)
             << r.Err;
         EXPECT_EQ(fs::exists(pdf), !failed) << records;
+        r = RunBarcd(run);
+        EXPECT_EQ(r.ExitCode, failed ? 1 : 0) << r.Err;
+        EXPECT_TRUE(fs::exists(pdf)) << records;
         fs::remove(pdf);
     }
 
