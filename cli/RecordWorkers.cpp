@@ -35,10 +35,13 @@ public:
         }
         if (Next != before) Moved.notify_all();
     }
-    // Until record may be drawn; false when the run stops first.
+    // Until record may be drawn, the run stops, or a signal came; false when the run stops
+    // first.
     bool WaitForTurn(long record, const std::atomic<long>& stopAt) {
         std::unique_lock guard(Lock);
-        Moved.wait(guard, [&] { return record < Next + Window || record > stopAt.load(); });
+        Moved.wait(guard, [&] {
+            return record < Next + Window || record > stopAt.load() || Interrupted();
+        });
         return record <= stopAt.load();
     }
     void Wake() {
@@ -83,10 +86,14 @@ struct TShared {
     void Work(int w, int threads) {
         const std::unique_ptr<TRecordWorker> worker = Run.MakeWorker();
         for (long k = w + 1; k <= Run.Count; k += threads) {
-            // Interrupted: the record in hand was finished, no other is taken.
+            // Interrupted: the record in hand was finished, no other is taken. A thread that
+            // stops wakes the waiters: one may wait behind a record it will not draw, and a
+            // signal wakes no one.
             if (k > StopAt.load() || Interrupted() || !Results.WaitForTurn(k, StopAt) ||
-                Interrupted())
+                Interrupted()) {
+                Results.Wake();
                 return;
+            }
             Results.Put(k, worker->Record(k));
             if (Run.Step) Run.Step();
         }
