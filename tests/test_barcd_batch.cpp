@@ -445,4 +445,29 @@ TEST_F(BarcdBatchTest, ResumeKeepsFinishedFilesAndRemovesOnlyTemporaries) {
     EXPECT_TRUE(IsWholePng(files.at("1.png")));
 }
 
+// With folders in the name, --resume looks into the folders under --out-dir too, but not
+// through a link to a folder elsewhere; with nothing to remove it says nothing of it.
+TEST_F(BarcdBatchTest, ResumeLooksIntoTheNamesFoldersButNotThroughLinks) {
+    const std::string out = Dir + "/nested", elsewhere = Dir + "/elsewhere";
+    fs::create_directories(out + "/0");
+    fs::create_directories(elsewhere);
+    std::ofstream(out + "/0/.barcd-Ab12Cd") << "half a file";
+    std::ofstream(elsewhere + "/.barcd-Ef34Gh") << "another program's";
+    fs::create_directory_symlink(elsewhere, out + "/link");
+    const std::string run = "batch --db " + ShellQuote(Db) + " --sql 'SELECT code FROM products "
+                            "WHERE id <= 3 ORDER BY id' --field code --type EAN13 --out-dir " +
+                            ShellQuote(out) + " --name '{n/1000}/{#}.png' --resume";
+    auto r = RunBarcd(run);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_NE(r.Err.find("removed 1 unfinished file an earlier run left in " + out), std::string::npos)
+        << r.Err;
+    EXPECT_FALSE(fs::exists(out + "/0/.barcd-Ab12Cd"));
+    EXPECT_TRUE(fs::exists(elsewhere + "/.barcd-Ef34Gh"));
+    r = RunBarcd(run);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    EXPECT_EQ(r.Err.find("removed"), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("3 records: 0 written, 0 failed, 3 there already"), std::string::npos)
+        << r.Err;
+}
+
 }  // namespace
