@@ -180,8 +180,9 @@ TEST_F(SQLiteTest, ParametersAreBoundByName) {
     q.SetDatabaseName(Db);
     q.SetSQL("SELECT name FROM products WHERE code = :code OR id = @id OR name = $name");
     q.Params().SetAsString("code", "9638507");
-    q.Params().SetAsInteger("id", 1);
-    q.Params().SetAsString("name", "O'Brien \"bolts\"");
+    // A value is given by the name alone or with the SQL's own prefix.
+    q.Params().SetAsInteger("@id", 1);
+    q.Params().SetAsString("$name", "O'Brien \"bolts\"");
     q.Open();
     EXPECT_EQ(q.GetRecordCount(), 3);
     std::string names;
@@ -464,6 +465,129 @@ TEST_F(SQLiteTest, ALegacyEncodingIsReadAndWrittenBackInItself) {
     EXPECT_EQ(ErrorOf([&] { t.SetEncoding("utf-16"); }),
               db + ", table t: \"utf-16\" is not an encoding text can be read in (utf-8, "
               "windows-1252, latin1, or another that keeps ASCII as it is)");
+}
+
+// Values come out as stored whatever the file's text encoding: text as UTF-8, a blob byte for
+// byte (read as text, a UTF-16 file's blob would be transcoded), an empty value as empty, not
+// null and without a problem.
+TEST_F(SQLiteTest, ValuesAreReadAsStoredWhateverTheFilesTextEncoding) {
+    const std::string rows = R"sql(
+        CREATE TABLE v (t TEXT, b BLOB);
+        INSERT INTO v VALUES ('Zoë', X'00FF41');
+        INSERT INTO v VALUES ('', X'');
+        INSERT INTO v VALUES ('x', X'FF');
+        INSERT INTO v VALUES (NULL, NULL);)sql";
+    const struct {
+        bool Null;
+        std::string Text, Blob;
+    } expected[] = {
+        {false, "Zoë", std::string("\0\xFF" "A", 3)},
+        {false, "", ""},
+        {false, "x", "\xFF"},
+        {true, "", ""},
+    };
+    for (const std::string encoding : {"UTF-8", "UTF-16le", "UTF-16be"}) {
+        const std::string db = MakeDatabase(Dir, encoding + ".db",
+                                            "PRAGMA encoding = '" + encoding + "';" + rows);
+        for (bool table : {true, false}) {
+            SCOPED_TRACE(encoding + (table ? " table" : " query"));
+            std::unique_ptr<TSQLiteDataSet> ds;
+            if (table) {
+                auto t = std::make_unique<TSQLiteTable>(nullptr);
+                t->SetTableName("v");
+                ds = std::move(t);
+            } else {
+                auto q = std::make_unique<TSQLiteQuery>(nullptr);
+                q->SetSQL("SELECT t, b FROM v ORDER BY rowid");
+                ds = std::move(q);
+            }
+            ds->SetDatabaseName(db);
+            ds->Open();
+            for (const auto& e : expected) {
+                const TField& t = ds->FieldByName("t");
+                const TField& b = ds->FieldByName("b");
+                EXPECT_EQ(t.IsNull(), e.Null) << ds->GetRecNo();
+                EXPECT_EQ(b.IsNull(), e.Null) << ds->GetRecNo();
+                EXPECT_EQ(t.GetAsUtf8(), e.Text) << ds->GetRecNo();
+                EXPECT_EQ(b.GetAsString(), e.Blob) << ds->GetRecNo();
+                EXPECT_EQ(t.TextProblem() + b.TextProblem(), "") << ds->GetRecNo();
+                ds->Next();
+            }
+            EXPECT_TRUE(ds->GetEof());
+        }
+    }
+}
+
+// A row too large to read is a record that says so, wherever it stands and whatever its row
+// id, and the rows after it are read as ever. A value a query makes is read up to 16 MiB.
+TEST_F(SQLiteTest, ARowTooLargeToReadIsARecordThatSaysSo) {
+    const std::string big = "zeroblob(" + std::to_string(MaxFieldValueBytes + 1) + ")";
+    const std::string tooLarge =
+        "the record holds a value larger than the 16 MiB values are read up to";
+    const struct {
+        std::string Rows, Read;
+    } cases[] = {
+        {"(1, 'a', X'00'), (2, 'big', " + big + "), (3, 'b', X'01')", "a|!|b|"},
+        {"(-1, 'big', " + big + "), (3, 'b', X'01')", "!|b|"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Read);
+        const std::string db = MakeDatabase(Dir, "big" + std::to_string(++n) + ".db",
+                                            "CREATE TABLE t (code TEXT, data BLOB);\n"
+                                            "INSERT INTO t (rowid, code, data) VALUES " +
+                                                c.Rows + ";");
+        TSQLiteTable t(nullptr);
+        t.SetDatabaseName(db);
+        t.SetTableName("t");
+        t.Open();
+        std::string read;
+        for (int records = 0; !t.GetEof(); t.Next()) {
+            ASSERT_LT(++records, 10) << "read round the table";
+            const std::string problem = t.FieldByName("data").TextProblem();
+            EXPECT_TRUE(problem.empty() || problem == tooLarge) << problem;
+            read += (problem.empty() ? t.FieldByName("code").GetAsString() : "!") + "|";
+        }
+        EXPECT_EQ(read, c.Read);
+    }
+
+    TSQLiteQuery q(nullptr);
+    q.SetDatabaseName(Db);
+    q.SetSQL("WITH s(n) AS (VALUES (" + std::to_string(MaxFieldValueBytes) + "), (" +
+             std::to_string(MaxFieldValueBytes + 1) + ")) SELECT zeroblob(n) AS b FROM s");
+    q.Open();
+    EXPECT_EQ(q.FieldByName("b").TextProblem(), "");
+    EXPECT_EQ(q.FieldByName("b").GetAsString().size(), MaxFieldValueBytes);
+    q.Next();
+    EXPECT_EQ(q.FieldByName("b").TextProblem(), tooLarge + "; the query cannot be read past it");
+    q.Next();
+    EXPECT_TRUE(q.GetEof());
+    EXPECT_EQ(q.GetRecordCount(), 2);
+}
+
+// A column called rowid hides the row id by that name: the table is edited by the next name
+// it goes by; with all three taken it cannot be edited and is refused.
+TEST_F(SQLiteTest, ATableIsEditedByARowIdNameItsColumnsLeaveFree) {
+    const std::string db = MakeDatabase(Dir, "hidden.db", R"sql(
+        CREATE TABLE a (rowid TEXT, code TEXT);
+        INSERT INTO a VALUES ('x', '1');
+        INSERT INTO a VALUES ('y', '2');
+        CREATE TABLE b (RowId TEXT, _rowid_ TEXT, OID TEXT);)sql");
+    TSQLiteTable t(nullptr);
+    t.SetDatabaseName(db);
+    t.SetTableName("a");
+    t.Open();
+    std::string read;
+    for (; !t.GetEof(); t.Next())
+        read += t.FieldByName("rowid").GetAsString() + t.FieldByName("code").GetAsString();
+    EXPECT_EQ(read, "x1y2");
+    t.Edit();
+    t.FieldByName("code").SetAsString("22");
+    t.Post();
+    EXPECT_EQ(Scalar("SELECT group_concat(rowid || code) FROM a", db), "x1,y22");
+    t.Close();
+    t.SetTableName("b");
+    EXPECT_EQ(ErrorOf([&] { t.Open(); }), db + ": b: its columns hide the row id it is edited by");
 }
 
 TEST(DataSetOptionsTest, OpensTheSourceTheOptionsName) {

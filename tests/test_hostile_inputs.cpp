@@ -232,48 +232,60 @@ TEST(CsvLimitTest, ALineOfAFileOfLinesIsKeptUpTo16MiB) {
 
 namespace {
 
-// A table whose B-tree gives a row id lower than the one before it (one byte of the file
+// A table whose B-tree gives a row id no higher than the one before it (one byte of the file
 // changed): the table read in batches once went back to the lower id and round for ever; now
-// it stops with one line saying the database is damaged. The query over the same rows,
-// read in one statement, ends.
+// it stops with one line saying the database is damaged, wherever the row stands: the second
+// row, within the first batch, or within a later one. The query over the same rows, read in
+// one statement, ends.
 TEST(DamagedDatabaseTest, ATableWhoseRowsAreOutOfOrderEndsWithAnError) {
     const std::string dir = TempDir("hostile-out-of-order");
-    std::string script = "CREATE TABLE t (code TEXT);\n";
-    for (int id = 1; id <= 300; ++id)
-        script += "INSERT INTO t (rowid, code) VALUES (" + std::to_string(id) + ", '" +
-                  (id == 260 ? "MARK" : "AAAA") + "');\n";
-    const std::string db = MakeDatabase(dir, "damaged.db", script);
-    std::string bytes;
-    {
-        std::ifstream in(db, std::ios::binary);
-        bytes.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    // Row 260's cell: payload size 6, row id 260 as a varint, one text column "MARK". Its id
-    // becomes 5, written in the same two bytes.
-    const std::string cell("\x06\x82\x04\x02\x15MARK", 9);
-    const std::size_t at = bytes.find(cell);
-    ASSERT_NE(at, std::string::npos);
-    bytes[at + 1] = '\x80';
-    bytes[at + 2] = '\x05';
-    std::ofstream(db, std::ios::binary | std::ios::trunc) << bytes;
+    const struct {
+        int Row;
+        std::string Cell, NewId, Says;  // the row's id as written, and in its place
+    } cases[] = {
+        {260, "\x82\x04", std::string("\x80\x05", 2), "row id 5 after 259"},
+        {100, "\x64", "\x05", "row id 5 after 99"},
+        {2, "\x02", "\x01", "row id 1 after 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Row);
+        std::string script = "CREATE TABLE t (code TEXT);\n";
+        for (int id = 1; id <= 300; ++id)
+            script += "INSERT INTO t (rowid, code) VALUES (" + std::to_string(id) + ", '" +
+                      (id == c.Row ? "MARK" : "AAAA") + "');\n";
+        const std::string db =
+            MakeDatabase(dir, "damaged" + std::to_string(c.Row) + ".db", script);
+        std::string bytes;
+        {
+            std::ifstream in(db, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        // The row's cell: payload size 6, its id as a varint, one text column "MARK". The id
+        // is changed in the same bytes.
+        const std::string cell = "\x06" + c.Cell + std::string("\x02\x15MARK", 6);
+        const std::size_t at = bytes.find(cell);
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at + 1, c.NewId.size(), c.NewId);
+        std::ofstream(db, std::ios::binary | std::ios::trunc) << bytes;
 
-    TSQLiteTable table(nullptr);
-    table.SetDatabaseName(db);
-    table.SetTableName("t");
-    const std::string error = ErrorOf<EDatabaseError>([&] {
-        table.Open();
-        for (long read = 0; !table.GetEof(); table.Next())
-            ASSERT_LT(++read, 1000) << "read round the table";
-    });
-    EXPECT_EQ(error, db + ", table t: database disk image is malformed: its rows are out of order "
-                          "(row id 5 after 259)");
-    TSQLiteQuery query(nullptr);
-    query.SetDatabaseName(db);
-    query.SetSQL("SELECT rowid, code FROM t ORDER BY rowid");
-    query.Open();
-    long read = 0;
-    for (; !query.GetEof() && read < 1000; query.Next()) ++read;
-    EXPECT_EQ(read, 300);
+        TSQLiteTable table(nullptr);
+        table.SetDatabaseName(db);
+        table.SetTableName("t");
+        const std::string error = ErrorOf<EDatabaseError>([&] {
+            table.Open();
+            for (long read = 0; !table.GetEof(); table.Next())
+                ASSERT_LT(++read, 1000) << "read round the table";
+        });
+        EXPECT_EQ(error, db + ", table t: database disk image is malformed: its rows are out of "
+                              "order (" + c.Says + ")");
+        TSQLiteQuery query(nullptr);
+        query.SetDatabaseName(db);
+        query.SetSQL("SELECT rowid, code FROM t ORDER BY rowid");
+        query.Open();
+        long read = 0;
+        for (; !query.GetEof() && read < 1000; query.Next()) ++read;
+        EXPECT_EQ(read, 300);
+    }
 }
 
 }  // namespace
