@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -82,19 +83,29 @@ std::shared_ptr<TRun> MakeRun(long count) {
 }
 
 // Runs it; false when it has not ended after 15 s (its threads are then left waiting, holding
-// what they use).
-bool Ends(const std::shared_ptr<TRun>& run) {
+// what they use). What it threw goes into thrown.
+bool Ends(const std::shared_ptr<TRun>& run, std::exception_ptr* thrown = nullptr) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> finished = done->get_future();
     std::thread runner([run, done] {
-        RunRecordWorkers(run->Run);
-        done->set_value();
+        try {
+            RunRecordWorkers(run->Run);
+            done->set_value();
+        } catch (...) {
+            done->set_exception(std::current_exception());
+        }
     });
     if (finished.wait_for(std::chrono::seconds(15)) != std::future_status::ready) {
         runner.detach();
         return false;
     }
     runner.join();
+    try {
+        finished.get();
+    } catch (...) {
+        if (!thrown) throw;
+        *thrown = std::current_exception();
+    }
     return true;
 }
 
@@ -167,7 +178,10 @@ TEST(RecordWorkersTest, AWorkerThatCannotBeMadeStopsTheRunAndItsErrorIsThrownAga
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return std::make_unique<TWorker>(*r);
         };
-        EXPECT_THROW(RunRecordWorkers(run->Run), std::runtime_error);
+        std::exception_ptr thrown;
+        ASSERT_TRUE(Ends(run, &thrown));
+        ASSERT_TRUE(thrown) << "the worker's error is thrown again";
+        EXPECT_THROW(std::rethrow_exception(thrown), std::runtime_error);
         EXPECT_EQ(run->Emitted, std::vector<long>{});
     }
     // A run of one record makes one worker, however many threads it may have.
@@ -178,7 +192,7 @@ TEST(RecordWorkersTest, AWorkerThatCannotBeMadeStopsTheRunAndItsErrorIsThrownAga
         ++*made;
         return std::make_unique<TWorker>(*r);
     };
-    RunRecordWorkers(run->Run);
+    ASSERT_TRUE(Ends(run));
     EXPECT_EQ(*made, 1);
     EXPECT_EQ(run->Emitted, std::vector<long>{1});
 }
