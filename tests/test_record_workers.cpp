@@ -164,17 +164,15 @@ TEST(RecordWorkersTest, AStopAtTheFailuresAllowedTakesNoRecordAThreadWaitsToDraw
 
 TEST(RecordWorkersTest, AWorkerThatCannotBeMadeStopsTheRunAndItsErrorIsThrownAgain) {
     const TInterruptScope scope;
-    // The first worker asked for fails; the other is made after that and draws nothing,
-    // whichever thread it is for (tried a few times, for the first thread to get it).
+    // The second worker asked for fails; the first is given once that error is in, and draws
+    // nothing, whichever thread it is for (tried a few times, for the first thread to get it).
     for (int attempt = 0; attempt < 8; ++attempt) {
         auto run = MakeRun(10);
-        auto made = std::make_shared<int>(0);
-        auto lock = std::make_shared<std::mutex>();
-        run->Run.MakeWorker = [r = run.get(), made, lock]() -> std::unique_ptr<TRecordWorker> {
-            {
-                std::lock_guard guard(*lock);
-                if ((*made)++ == 0) throw std::runtime_error("no data");
-            }
+        auto made = std::make_shared<std::atomic<int>>(0);
+        run->Run.MakeWorker = [r = run.get(), made]() -> std::unique_ptr<TRecordWorker> {
+            if ((*made)++ == 1) throw std::runtime_error("no data");
+            for (int i = 0; i < 5000 && *made < 2; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             return std::make_unique<TWorker>(*r);
         };
