@@ -620,4 +620,117 @@ TEST(DataSetOptionsTest, OpensTheSourceTheOptionsName) {
               db + ": give either SQL or a table name");
 }
 
+// Each source takes only its own options; what does not fit is refused before anything opens.
+TEST(DataSetOptionsTest, OptionsThatDoNotFitTheirSourceAreRefused) {
+    struct Case {
+        std::string database, sql, table, csv, lines;
+        bool params;
+        long record;
+        std::string expected;
+    };
+    const std::string forSources = "name one database file, CSV file or file of lines as the data";
+    const std::string forDatabases = ": SQL, a table and parameters are for databases";
+    const Case cases[] = {
+        {"", "", "", "", "", false, 1, forSources},
+        {"", "", "", "a.csv", "a.txt", false, 1, forSources},
+        {"a.db", "", "", "a.csv", "a.txt", false, 1, forSources},
+        {"", "SELECT 1", "", "a.csv", "", false, 1, "a.csv" + forDatabases},
+        {"", "", "t", "a.csv", "", false, 1, "a.csv" + forDatabases},
+        {"", "", "", "a.csv", "", true, 1, "a.csv" + forDatabases},
+        {"", "SELECT 1", "", "", "a.txt", false, 1, "a.txt" + forDatabases},
+        {"a.db", "SELECT 1", "t", "", "", false, 1, "a.db: give either SQL or a table name"},
+        {"a.db", "", "t", "", "", true, 1, "a.db: parameters are for SQL, not for a table"},
+        {"a.db", "", "t", "", "", false, 0, "record numbers start at 1, not 0"},
+    };
+    for (const auto& c : cases) {
+        TDataSetOptions o;
+        o.Database = c.database;
+        o.SQL = c.sql;
+        o.Table = c.table;
+        o.CSVFile = c.csv;
+        o.LinesFile = c.lines;
+        if (c.params) o.Params = {{"p", "1"}};
+        o.Record = c.record;
+        EXPECT_EQ(ErrorOf([&] { OpenDataSetFromOptions(o); }), c.expected) << "row " << &c - cases;
+    }
+}
+
+// The record asked for is the one drawn, from the first on; past the last, the error says how
+// many there are.
+TEST(DataSetOptionsTest, TheRecordAskedForIsReachedOrTheCountIsTold) {
+    const std::string dir = TempDir("data_options_records");
+    const std::string db = MakeDatabase(dir, "p.db", ProductsScript);
+    struct Case {
+        const char* where;
+        long record;
+        std::string expected;  // the name read there, or the error
+    };
+    const Case cases[] = {
+        {"id >= 2", 1, "O'Brien \"bolts\""},
+        {"id >= 2", 2, "Straße"},
+        {"id >= 2", 4, "Plums"},
+        {"id >= 2", 5, db + ": no record 5; there are 4 records"},
+        {"id = 1", 1, "Crème fraîche"},
+        {"id = 1", 2, db + ": no record 2; there is 1 record"},
+        {"id = 0", 1, "(empty)"},
+        {"id = 0", 2, db + ": no record 2; there are 0 records"},
+    };
+    for (const auto& c : cases) {
+        TDataSetOptions o;
+        o.Database = db;
+        o.SQL = std::string("SELECT name FROM products WHERE ") + c.where + " ORDER BY id";
+        o.Record = c.record;
+        std::string got;
+        const std::string error = ErrorOf([&] {
+            auto ds = OpenDataSetFromOptions(o);
+            got = ds->GetEof() ? "(empty)" : ds->FieldByName("name").GetAsUtf8();
+        });
+        EXPECT_EQ(error == "(no error)" ? got : error, c.expected) << c.where << ", record " << c.record;
+    }
+}
+
+// A script's error names the line its failing statement starts on, whatever blanks, line ends
+// and comments come before it, and leaves no file behind.
+TEST(SQLiteScriptTest, AnErrorNamesTheLineItsStatementStartsOn) {
+    const std::string dir = TempDir("sqlite_script_lines");
+    const std::string noTable = "no such table: b";
+    struct Case {
+        const char* script;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"INSERT INTO b VALUES (1);", "line 1: " + noTable},
+        {"\n\nINSERT INTO b VALUES (1);", "line 3: " + noTable},
+        {"CREATE TABLE a (x);\nINSERT INTO b VALUES (2);\n", "line 2: " + noTable},
+        {"CREATE TABLE a (x); \n\tINSERT INTO b VALUES (2);", "line 2: " + noTable},
+        {"CREATE TABLE a (x);\t\n  \n INSERT INTO b VALUES (2);", "line 3: " + noTable},
+        {"CREATE TABLE a (x);\r\n\r\nINSERT INTO b VALUES (2);\r\n", "line 3: " + noTable},
+        {"CREATE TABLE a (x);\n-- then b\nINSERT INTO b VALUES (2);", "line 3: " + noTable},
+        {"CREATE TABLE a (x); /* b,\n   then */ INSERT INTO b VALUES (2);", "line 2: " + noTable},
+        {"CREATE TABLE a (x);\nINSERT INTO b\n  VALUES (2);", "line 2: " + noTable},
+        {"CREATE TABLE a (x UNIQUE);\nINSERT INTO a VALUES (1);\nINSERT INTO a VALUES (1);",
+         "line 3: UNIQUE constraint failed: a.x"},
+        {"CREATE TABLE a (x);\nBEGIN;\nINSERT INTO a VALUES (1);\n",
+         "a transaction is still open at the end"},
+    };
+    for (const auto& c : cases) {
+        const std::string db = dir + "/new.db";
+        EXPECT_EQ(ErrorOf([&] { CreateDatabaseFromScript(db, c.script, "s.sql"); }),
+                  "s.sql: " + c.expected)
+            << c.script;
+        EXPECT_FALSE(fs::exists(db)) << c.script;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 0);
+}
+
+// Statements that return rows run to their end and the script goes on past them.
+TEST(SQLiteScriptTest, AStatementThatReturnsRowsDoesNotStopTheScript) {
+    const std::string dir = TempDir("sqlite_script_rows");
+    const std::string db = MakeDatabase(dir, "rows.db",
+                                        "CREATE TABLE a (x);\nINSERT INTO a VALUES (1), (2);\n"
+                                        "SELECT x FROM a;\nINSERT INTO a VALUES (3);\n-- done\n");
+    EXPECT_EQ(QueryColumn(db, "SELECT x FROM a ORDER BY x"),
+              (std::vector<std::string>{"1", "2", "3"}));
+}
+
 }  // namespace

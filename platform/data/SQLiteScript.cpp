@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 #include "platform/data/DatabaseError.h"
 #include "platform/data/SQLiteSupport.h"
@@ -18,6 +19,25 @@ long LineAt(const std::string& text, std::size_t offset) {
     return 1 + static_cast<long>(std::count(text.begin(), text.begin() + offset, '\n'));
 }
 
+// Where a statement's own text starts: past the blanks and comments before it, which are not
+// the statement's line.
+const char* StatementStart(const char* at, const char* end) {
+    while (at < end) {
+        const std::string_view rest(at, static_cast<std::size_t>(end - at));
+        if (rest.starts_with("--")) {
+            at = std::find(at, end, '\n');
+        } else if (rest.starts_with("/*")) {
+            const std::size_t close = rest.find("*/", 2);
+            at = close == rest.npos ? end : at + close + 2;
+        } else if (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r') {
+            ++at;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
 void RunScript(sqlite3* db, const std::string& script, const std::string& scriptName) {
     const char* const begin = script.c_str();
     const char* const end = begin + script.size();
@@ -27,12 +47,9 @@ void RunScript(sqlite3* db, const std::string& script, const std::string& script
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(db, at, static_cast<int>(end - at), &raw, &tail);
         sqlite::TStatement statement(raw);
-        // Report the line where the statement's text starts, past blanks before it.
-        const char* start = at;
-        while (start < end && (*start == ' ' || *start == '\t' || *start == '\n' || *start == '\r'))
-            ++start;
-        const std::string where =
-            scriptName + ": line " + std::to_string(LineAt(script, start - begin)) + ": ";
+        const std::string where = scriptName + ": line " +
+                                  std::to_string(LineAt(script, StatementStart(at, end) - begin)) +
+                                  ": ";
         if (rc != SQLITE_OK) throw EDatabaseError(where + sqlite3_errmsg(db));
         if (!statement) break;  // only blanks or comments were left
         while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
