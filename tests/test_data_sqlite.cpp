@@ -706,7 +706,7 @@ TEST(SQLiteScriptTest, AnErrorNamesTheLineItsStatementStartsOn) {
         {"CREATE TABLE a (x);\t\n  \n INSERT INTO b VALUES (2);", "line 3: " + noTable},
         {"CREATE TABLE a (x);\r\n\r\nINSERT INTO b VALUES (2);\r\n", "line 3: " + noTable},
         {"CREATE TABLE a (x);\n-- then b\nINSERT INTO b VALUES (2);", "line 3: " + noTable},
-        {"CREATE TABLE a (x); /* b,\n   then */ INSERT INTO b VALUES (2);", "line 2: " + noTable},
+        {"CREATE TABLE a (x); /* b,\n   then */ INSERT INTO b\n  VALUES (2);", "line 2: " + noTable},
         {"CREATE TABLE a (x);\nINSERT INTO b\n  VALUES (2);", "line 2: " + noTable},
         {"CREATE TABLE a (x UNIQUE);\nINSERT INTO a VALUES (1);\nINSERT INTO a VALUES (1);",
          "line 3: UNIQUE constraint failed: a.x"},

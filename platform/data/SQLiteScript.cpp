@@ -15,8 +15,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-long LineAt(const std::string& text, std::size_t offset) {
-    return 1 + static_cast<long>(std::count(text.begin(), text.begin() + offset, '\n'));
+long LineAt(const char* begin, const char* at) {
+    return 1 + static_cast<long>(std::count(begin, at, '\n'));
 }
 
 // Where a statement's own text starts: past the blanks and comments before it, which are not
@@ -47,14 +47,17 @@ void RunScript(sqlite3* db, const std::string& script, const std::string& script
         const char* tail = nullptr;
         int rc = sqlite3_prepare_v2(db, at, static_cast<int>(end - at), &raw, &tail);
         sqlite::TStatement statement(raw);
-        const std::string where = scriptName + ": line " +
-                                  std::to_string(LineAt(script, StatementStart(at, end) - begin)) +
-                                  ": ";
-        if (rc != SQLITE_OK) throw EDatabaseError(where + sqlite3_errmsg(db));
+        // Counted only for an error: counting for every statement is quadratic in the script.
+        const auto failed = [&] {
+            const long line = LineAt(begin, StatementStart(at, end));
+            return EDatabaseError(scriptName + ": line " + std::to_string(line) + ": " +
+                                  sqlite3_errmsg(db));
+        };
+        if (rc != SQLITE_OK) throw failed();
         if (!statement) break;  // only blanks or comments were left
         while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
         }
-        if (rc != SQLITE_DONE) throw EDatabaseError(where + sqlite3_errmsg(db));
+        if (rc != SQLITE_DONE) throw failed();
         at = tail;
     }
 }
