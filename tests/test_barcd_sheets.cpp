@@ -654,11 +654,11 @@ TEST_F(BarcdSheetRunTest, OtherSymbolsKeepSensibleProportions) {
 
 // ---- a label's parts, printed through the report on pages of the label's own size
 
-// What a label's picture shows, in millimetres from its top left: the runs of rows with ink
-// (the symbol's bars, then the caption's line) and the columns of the first.
+// What a label's picture shows, in millimetres from its top left: the first run of rows with
+// ink (the symbol), its columns, and where the next run (the caption's line) begins.
 struct TLabelParts {
     double SymbolLeft = -1, SymbolRight = -1, SymbolTop = -1, SymbolBottom = -1;
-    double CaptionTop = -1, CaptionBottom = -1;
+    double CaptionTop = -1;
 };
 
 TLabelParts PartsOf(const TGrayImage& image, int dpi) {
@@ -678,14 +678,14 @@ TLabelParts PartsOf(const TGrayImage& image, int dpi) {
         for (int x = 0; x < image.Width; ++x)
             if (image.Dark(x, y)) left = std::min(left, x), right = std::max(right, x + 1);
     p = {mm(left), mm(right), mm(runs[0].first), mm(runs[0].second)};
-    if (runs.size() > 1) p.CaptionTop = mm(runs[1].first), p.CaptionBottom = mm(runs.back().second);
+    if (runs.size() > 1) p.CaptionTop = mm(runs[1].first);
     return p;
 }
 
 // Each record of a CSV file (a header "code,caption") on a label of WxH mm with its caption
-// (or none), a page each, printed at dpi through the report as batch --sheet does: what
-// each label drew, its picture and parts, its caption's first word's box height (points, as pdftotext
-// boxes it), and how each caption that was cut was printed.
+// (or none), a page each, printed at dpi through the report as batch --sheet does: what each
+// label drew, its picture and parts, the height of its caption's first word's box (points, as
+// pdftotext boxes it), and how each caption that was cut was printed.
 struct TLabelPages {
     std::vector<cli::TLabelDrawn> Drawn;
     std::vector<TLabelParts> Parts;
@@ -754,7 +754,7 @@ TEST(SheetLabelPartsTest, TheSymbolAndItsCaptionTakeTheirPlacesInTheLabel) {
     const TCase cases[] = {
         // 2 mm down, 3 mm across; a line of 3.3 mm.
         {"100x25", longText, true, 600, 94, 2, 19.2, true, 7},
-        // A tenth of a label under 20 mm each way.
+        // A tenth of the label, where that is under 3 mm across and 2 mm down.
         {"20x15", "AB12", false, 600, 16, 1.5, 13.5, true, 0},
         // A line of 5 mm at most, and of a tenth of the label below that.
         {"40x100", "AB12", true, 600, 0, 2, 92.5, false, 11},
