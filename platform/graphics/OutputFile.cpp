@@ -420,15 +420,18 @@ void TOutputFile::CopyInPlace() {
 
 void TOutputFile::NameUnnamed() {
     const std::string self = "/proc/self/fd/" + std::to_string(Fd);
-    // One naming at a time in this process: a file replaced has a temporary name from its
-    // link to its rename, and those two steps should not wait between them for the folder
-    // behind this process's other threads.
-    static std::mutex naming;
-    std::lock_guard hold(naming);
-    if (Replacing) SweepOnce(DirName(Target));
+    // A new file takes its name in one step, which the kernel orders among the folder's
+    // writers: threads queueing on a lock of ours as well spent a quarter of an 8-job batch
+    // sleeping and waking for it.
     bool named = !Replacing &&
                  ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0;
     if (!named && (Replacing || errno == EEXIST)) {
+        // One replacing at a time in this process: a file replaced has a temporary name from
+        // its link to its rename, and those two steps should not wait between them for the
+        // folder behind this process's other threads.
+        static std::mutex replacing;
+        std::lock_guard hold(replacing);
+        SweepOnce(DirName(Target));
         // A name cannot be given over another file: a temporary one first, then renamed
         // over it in one step. The old file is held open meanwhile, so that freeing it
         // happens after the rename, not inside it.
