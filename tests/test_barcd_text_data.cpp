@@ -258,6 +258,13 @@ TEST_F(BarcdTextDataTest, DataAndTextThroughPipes) {
                                              ShellQuote(Dir + "/d") + " <&-");
     EXPECT_EQ(closed.ExitCode, 1);
     EXPECT_EQ(closed.Err, "barcd: standard input: cannot be read: Bad file descriptor\n");
+    // A temporary file that cannot take what comes in (here a file-size limit, as a full disk
+    // would) is told at once, not written again for ever.
+    const TCommandResult full = RunCommand(
+        "seq 100000 | (ulimit -f 64; trap '' XFSZ; timeout 60 " + barcd +
+        " check --lines - --type Code39)");
+    EXPECT_EQ(full.ExitCode, 1);
+    EXPECT_EQ(full.Err, "barcd: standard input: cannot be kept in a temporary file: File too large\n");
 
     // One text in, one symbol out.
     TCommandResult r = RunCommand("printf '400638133393\\n' | " + barcd +
