@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <mutex>
+#include <shared_mutex>
 #include <set>
 
 #include "platform/core/MessageText.h"
@@ -420,17 +421,24 @@ void TOutputFile::CopyInPlace() {
 
 void TOutputFile::NameUnnamed() {
     const std::string self = "/proc/self/fd/" + std::to_string(Fd);
-    // A new file takes its name in one step, which the kernel orders among the folder's
-    // writers: threads queueing on a lock of ours as well spent a quarter of an 8-job batch
-    // sleeping and waking for it.
-    bool named = !Replacing &&
-                 ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    // New files take their names side by side: the kernel orders them in the folder, and
+    // threads queueing on one lock of ours as well spent a quarter of an 8-job batch
+    // sleeping and waking for it. A file replaced has a temporary name from its link to its
+    // rename, and those two steps should not wait between them behind this process's other
+    // threads: it is named alone.
+    static std::shared_mutex naming;
+    bool named = false;
+    if (!Replacing) {
+        int linkError = 0;
+        {
+            std::shared_lock hold(naming);
+            named = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, Target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+            linkError = errno;
+        }
+        errno = linkError;  // as the link left it, whatever letting go of the lock did
+    }
     if (!named && (Replacing || errno == EEXIST)) {
-        // One replacing at a time in this process: a file replaced has a temporary name from
-        // its link to its rename, and those two steps should not wait between them for the
-        // folder behind this process's other threads.
-        static std::mutex replacing;
-        std::lock_guard hold(replacing);
+        std::lock_guard hold(naming);
         SweepOnce(DirName(Target));
         // A name cannot be given over another file: a temporary one first, then renamed
         // over it in one step. The old file is held open meanwhile, so that freeing it
