@@ -31,26 +31,22 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // Named first, as it is at work, a command is the only one built: the others' hundreds
     // of options were a third of drawing one symbol. Anything else (help, a misspelt command,
-    // options first) gets them all. Those that write files take --force.
+    // options first) gets them all.
     static constexpr struct {
         const char* Name;
         TCommand (*Add)(CLI::App&);
-        bool Writes;
-    } Commands[] = {{"render", AddRenderCommand, true},    {"explain", AddExplainCommand, false},
-                    {"form", AddFormCommand, true},        {"design", AddDesignCommand, true},
-                    {"report", AddReportCommand, true},    {"batch", AddBatchCommand, true},
-                    {"check", AddCheckCommand, false},     {"types", AddTypesCommand, false},
-                    {"sheets", AddSheetsCommand, false},   {"package", AddPackageCommand, true},
-                    {"printers", AddPrintersCommand, false}, {"help", AddHelpCommand, false}};
+    } Commands[] = {{"render", AddRenderCommand},   {"explain", AddExplainCommand},
+                    {"form", AddFormCommand},       {"design", AddDesignCommand},
+                    {"report", AddReportCommand},   {"batch", AddBatchCommand},
+                    {"check", AddCheckCommand},     {"types", AddTypesCommand},
+                    {"sheets", AddSheetsCommand},   {"package", AddPackageCommand},
+                    {"printers", AddPrintersCommand}, {"help", AddHelpCommand}};
     const std::string first = argc > 1 ? argv[1] : "";
     const bool one = first != "help" && std::any_of(std::begin(Commands), std::end(Commands),
                                                     [&](const auto& c) { return first == c.Name; });
     std::vector<TCommand> commands;
-    for (const auto& command : Commands) {
-        if (one && first != command.Name) continue;
-        commands.push_back(command.Add(app));
-        if (command.Writes) AddForceOption(*commands.back().App);
-    }
+    for (const auto& command : Commands)
+        if (!one || first == command.Name) commands.push_back(command.Add(app));
     // Set after the commands, which would take it as theirs: each has its own examples.
     app.footer(
         "Examples:\n"
@@ -65,6 +61,10 @@ int main(int argc, char** argv) {
         "Exit codes: 0 done, 1 failed (nothing could be drawn, read or written; the reason\n"
         "is printed on one line), 2 usage (the command line cannot be carried out), 130\n"
         "interrupted (SIGINT or SIGTERM).");
+    for (const std::string writes : {"render", "form", "design", "report", "batch", "package"})
+        for (CLI::App* command :
+             app.get_subcommands([&](CLI::App* c) { return c->get_name() == writes; }))
+            AddForceOption(*command);
 
     return RunCommandLine(app, commands, argc, argv, std::cerr);
 }
